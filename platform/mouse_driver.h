@@ -1,0 +1,32 @@
+// The DOS mouse driver (interrupt 33h) over the host's pointer.
+//
+// Functions: 00h reset and status (AX = FFFFh when installed), 01h/02h show
+// and hide the driver's own cursor (never drawn here), 03h position and
+// buttons (BX buttons, CX x, DX y), 04h set position, 07h/08h horizontal and
+// vertical range, 0Fh mickey-to-pixel ratio.  Positions are in pixels of the
+// current video mode and stay inside the ranges, as a DOS driver keeps them.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+struct MouseRegs {
+    std::uint16_t ax = 0;
+    std::uint16_t bx = 0;
+    std::uint16_t cx = 0;
+    std::uint16_t dx = 0;
+};
+
+// Interrupt 33h.  Function 03h is what every mouse busy-wait polls, so it
+// calls idle() once: the host may block briefly there while nothing changes.
+void mouse_int33(MouseRegs& regs);
+
+// Host side: the pointer in emulated pixels, the buttons (bit 0 left, bit 1
+// right), and whether a driver is installed at all (--no-mouse).
+void mouse_host_move(int x, int y);
+void mouse_host_buttons(std::uint8_t buttons);
+void mouse_set_installed(bool installed);
+void mouse_reset();
+
+} // namespace platform
