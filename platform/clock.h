@@ -21,9 +21,15 @@ constexpr Ticks dot_clock_hz = 25'175'000;
 constexpr Ticks dots_per_line = 800;
 constexpr Ticks never = INT64_MAX;
 
-constexpr std::int64_t ticks_to_ms(Ticks t) { return t / (dot_clock_hz / 1000); }
-constexpr Ticks ms_to_ticks(std::int64_t ms) { return ms * (dot_clock_hz / 1000); }
-constexpr double ticks_to_seconds(Ticks t) { return double(t) / double(dot_clock_hz); }
+constexpr std::int64_t ticks_to_ms(Ticks t) {
+    return t / (dot_clock_hz / 1000);
+}
+constexpr Ticks ms_to_ticks(std::int64_t ms) {
+    return ms * (dot_clock_hz / 1000);
+}
+constexpr double ticks_to_seconds(Ticks t) {
+    return double(t) / double(dot_clock_hz);
+}
 
 // Emulated time since the program started.
 Ticks now();
@@ -37,7 +43,7 @@ void idle();
 // What a host plugs into the clock.  Without a host the clock is purely
 // virtual (as in the headless host and in unit tests).
 class ClockHost {
-public:
+  public:
     virtual ~ClockHost() = default;
     // Earliest emulated time after `t` at which the host has an event of its own
     // (scripted input, an audio period), or `never`.

@@ -35,8 +35,8 @@ constexpr std::uint16_t input_status_1 = 0x3DA;
 constexpr std::uint8_t input_status_retrace = 0x08;
 
 // BIOS video modes used by the show.
-constexpr std::uint8_t mode_text = 0x03;     // 80x25 colour text
-constexpr std::uint8_t mode_planar16 = 0x12; // 640x480, 16 colours, 4 planes
+constexpr std::uint8_t mode_text = 0x03;      // 80x25 colour text
+constexpr std::uint8_t mode_planar16 = 0x12;  // 640x480, 16 colours, 4 planes
 constexpr std::uint8_t mode_linear256 = 0x13; // 320x200, 256 colours, linear
 
 std::uint8_t port_in(std::uint16_t port);

@@ -1,0 +1,104 @@
+#include "platform/mouse_driver.h"
+
+#include <algorithm>
+
+#include "platform/clock.h"
+
+namespace platform {
+
+namespace {
+struct Driver {
+    bool installed = true;
+    int host_x = 0, host_y = 0; // where the host pointer is, in emulated pixels
+    int x = 0, y = 0;           // the driver's position
+    int min_x = 0, max_x = 639, min_y = 0, max_y = 199;
+    std::uint8_t buttons = 0;
+    bool driver_cursor = false;
+};
+
+Driver& driver() {
+    static Driver d;
+    return d;
+}
+
+void clamp_position(Driver& d) {
+    d.x = std::clamp(d.x, d.min_x, d.max_x);
+    d.y = std::clamp(d.y, d.min_y, d.max_y);
+}
+} // namespace
+
+void mouse_int33(MouseRegs& r) {
+    Driver& d = driver();
+    switch (r.ax) {
+    case 0x00:
+        if (!d.installed) {
+            r.ax = 0;
+            return;
+        }
+        d.min_x = 0;
+        d.max_x = 639;
+        d.min_y = 0;
+        d.max_y = 199;
+        d.driver_cursor = false;
+        d.x = d.host_x;
+        d.y = d.host_y;
+        clamp_position(d);
+        r.ax = 0xFFFF;
+        r.bx = 2;
+        return;
+    case 0x01:
+        d.driver_cursor = true;
+        return;
+    case 0x02:
+        d.driver_cursor = false;
+        return;
+    case 0x03:
+        idle();
+        r.bx = d.buttons;
+        r.cx = std::uint16_t(d.x);
+        r.dx = std::uint16_t(d.y);
+        return;
+    case 0x04:
+        d.x = std::int16_t(r.cx);
+        d.y = std::int16_t(r.dx);
+        clamp_position(d);
+        return;
+    case 0x07:
+        d.min_x = std::min<int>(std::int16_t(r.cx), std::int16_t(r.dx));
+        d.max_x = std::max<int>(std::int16_t(r.cx), std::int16_t(r.dx));
+        clamp_position(d);
+        return;
+    case 0x08:
+        d.min_y = std::min<int>(std::int16_t(r.cx), std::int16_t(r.dx));
+        d.max_y = std::max<int>(std::int16_t(r.cx), std::int16_t(r.dx));
+        clamp_position(d);
+        return;
+    case 0x0F:
+        return; // one mickey per pixel: positions come from an absolute pointer
+    default:
+        return;
+    }
+}
+
+void mouse_host_move(int x, int y) {
+    Driver& d = driver();
+    d.host_x = x;
+    d.host_y = y;
+    d.x = x;
+    d.y = y;
+    clamp_position(d);
+}
+
+void mouse_host_buttons(std::uint8_t buttons) {
+    driver().buttons = buttons & 3;
+}
+
+void mouse_set_installed(bool installed) {
+    driver().installed = installed;
+}
+
+void mouse_reset() {
+    driver() = Driver{};
+}
+
+} // namespace platform
