@@ -1,0 +1,27 @@
+// A device that pulls frames from the renderer and knows which of them the
+// listener hears.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::sound {
+
+class Output {
+  public:
+    virtual ~Output() = default;
+    // The renderer has just been attached to a song: start pulling.
+    // False when the device cannot start.
+    virtual bool start() = 0;
+    // Stop pulling; once this returns the renderer is not called any more.
+    virtual void stop() = 0;
+    // The frame of the song heard now (frames since the song started, -1
+    // before its first one).
+    virtual std::int64_t heard_frame() = 0;
+    // The device has gone away during the show.
+    virtual bool failed() { return false; }
+};
+
+// The steady clock in nanoseconds, for devices that run in real time.
+std::int64_t steady_ns();
+
+} // namespace platform::sound

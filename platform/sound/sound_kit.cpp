@@ -1,0 +1,371 @@
+// The sound kit's operations over the devices and the renderer.  All of it
+// runs on the show's thread; the devices' own threads touch only the
+// renderer, which hands positions back through the lock-free publisher.
+#include "platform/sound.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "platform/process.h"
+#include "platform/sound/headless_output.h"
+#include "platform/sound/renderer.h"
+#include "platform/sound/sdl_output.h"
+#include "platform/sound/setup_dialogue.h"
+#include "platform/sound/silent_output.h"
+#include "platform/sound/sound_module.h"
+
+namespace platform {
+
+namespace {
+
+using sound::HeadlessOutput;
+using sound::Output;
+using sound::Renderer;
+using sound::SdlOutput;
+using sound::SilentOutput;
+
+enum class Choice { none, default_output, named_output, silent };
+
+struct Kit {
+    SoundHostMode mode = SoundHostMode::headless;
+    Renderer renderer;
+    sound::HeadlessStream headless{renderer};
+    Choice choice = Choice::none;
+    std::string device_name;
+    bool initialised = false;
+    int sdl_audio = 0; // our counted inits of SDL's audio
+    bool close_registered = false;
+    bool finish_registered = false;
+    std::unique_ptr<Output> output;
+    std::vector<std::unique_ptr<SoundModule>> modules;
+    SoundModule* playing = nullptr;
+    SoundPlayHandle handle = 0;
+    SoundPlayHandle next_handle = 1;
+    std::int64_t last_heard = -1;
+};
+
+// Never destroyed: the kit must outlive every exit path, and the run-time's
+// destruction of statics must not race a device thread.
+Kit& kit() {
+    static Kit* k = new Kit;
+    return *k;
+}
+
+const char* const messages[] = {
+    "no error",
+    "the sound kit is not initialised",
+    "the sound kit is already initialised",
+    "invalid argument to the sound kit",
+    "the module file does not exist",
+    "the module file cannot be read",
+    "the module file is empty",
+    "the module file is too large",
+    "the module file is not a Scream Tracker 3 module",
+    "the module file is damaged",
+    "out of memory for the module",
+    "invalid module handle",
+    "invalid play handle",
+    "a module is already playing",
+    "the module is not playing",
+    "master volume outside 0 to 64",
+    "the audio system cannot be started",
+    "the sound output cannot be opened",
+    "the sound device's thread cannot run",
+    "sound set-up cancelled",
+};
+static_assert(sizeof messages / sizeof *messages == sound_err_last_);
+
+bool sdl_audio_up() {
+    Kit& k = kit();
+    if (k.sdl_audio > 0) return true;
+    if (!SdlOutput::audio_up()) return false;
+    ++k.sdl_audio;
+    return true;
+}
+
+void sdl_audio_down() {
+    Kit& k = kit();
+    for (; k.sdl_audio > 0; --k.sdl_audio)
+        SdlOutput::audio_down();
+}
+
+bool known(SoundModule* module) {
+    for (const auto& m : kit().modules)
+        if (m.get() == module) return true;
+    return false;
+}
+
+// The sound output can vanish during the show (a device unplugged, a sound
+// server gone): the song goes on from what was heard last, silently.
+void check_output() {
+    Kit& k = kit();
+    if (!k.output || !k.playing || !k.output->failed()) return;
+    std::int64_t heard = std::max(k.output->heard_frame(), k.last_heard);
+    k.output.reset();
+    auto silent = std::make_unique<SilentOutput>(k.renderer, heard);
+    bool started = silent->start();
+    k.output = std::move(silent);
+    std::fputs("sound: the sound output failed; the music goes on silently\n", stderr);
+    if (!started) sound_error_exit(sound_err_device_thread);
+}
+
+// program_exit and run_exit_work run each registered piece once.
+void close_at_exit() {
+    kit().close_registered = false;
+    if (!kit().initialised) return;
+    int code = sound_close();
+    if (code)
+        std::fprintf(stderr, "FATAL MIDAS uninitialization failure: %s\n", sound_error_text(code));
+}
+
+void finish_at_exit() {
+    kit().finish_registered = false;
+    if (!kit().headless.finish()) std::fputs("sound: writing the audio file failed\n", stderr);
+}
+
+void stop_playing() {
+    Kit& k = kit();
+    if (!k.playing) return;
+    k.output->stop();
+    k.renderer.attach(nullptr);
+    k.playing = nullptr;
+    k.handle = 0;
+}
+
+} // namespace
+
+const char* sound_error_text(int code) {
+    if (code < 0 || code >= sound_err_last_) return "unknown sound kit error";
+    return messages[code];
+}
+
+bool sound_initialised() {
+    return kit().initialised;
+}
+
+int sound_sample_rate() {
+    return Renderer::sample_rate;
+}
+
+int sound_set_defaults() {
+    Kit& k = kit();
+    if (k.initialised) return sound_err_already_initialised;
+    k.choice = Choice::none;
+    k.device_name.clear();
+    k.renderer.gain().set_volume(sound::GainRamp::full_volume);
+    return sound_ok;
+}
+
+int sound_detect() {
+    Kit& k = kit();
+    if (k.initialised) sound_error_exit(sound_err_already_initialised);
+    switch (k.mode) {
+    case SoundHostMode::headless:
+        k.choice = Choice::default_output;
+        break;
+    case SoundHostMode::silent:
+        k.choice = Choice::silent;
+        break;
+    case SoundHostMode::windowed:
+        // A card that answers: the default output opens.
+        k.choice = sdl_audio_up() && SdlOutput::open(k.renderer, "") ? Choice::default_output
+                                                                     : Choice::silent;
+        break;
+    }
+    return sound_ok;
+}
+
+int sound_setup_interactive() {
+    Kit& k = kit();
+    if (k.initialised) sound_error_exit(sound_err_already_initialised);
+    // Headless runs must not wait for a terminal; --no-sound has chosen.
+    if (k.mode != SoundHostMode::windowed || !isatty(STDIN_FILENO))
+        return sound_err_setup_cancelled;
+    std::vector<std::string> names;
+    if (sdl_audio_up()) names = SdlOutput::device_names();
+    int choice = sound::run_setup_dialogue(names, stdin, stdout);
+    if (choice == sound::setup_cancelled) return sound_err_setup_cancelled;
+    if (choice == sound::setup_no_sound) {
+        k.choice = Choice::silent;
+    } else {
+        k.choice = Choice::named_output;
+        k.device_name = names[std::size_t(choice)];
+    }
+    return sound_ok;
+}
+
+int sound_init() {
+    Kit& k = kit();
+    if (k.initialised) sound_error_exit(sound_err_already_initialised);
+    if (k.choice == Choice::none) sound_detect();
+    if (k.mode == SoundHostMode::headless) {
+        k.output = std::make_unique<HeadlessOutput>(k.headless);
+    } else if (k.mode == SoundHostMode::silent || k.choice == Choice::silent) {
+        k.output = std::make_unique<SilentOutput>(k.renderer);
+    } else {
+        std::unique_ptr<SdlOutput> out;
+        if (sdl_audio_up()) {
+            out =
+                SdlOutput::open(k.renderer, k.choice == Choice::named_output ? k.device_name : "");
+        }
+        if (out) {
+            k.output = std::move(out);
+        } else if (k.choice == Choice::named_output) {
+            sound_error_exit(sound_err_device_open);
+        } else {
+            // Detected, but gone since: detection's own fallback.
+            k.output = std::make_unique<SilentOutput>(k.renderer);
+        }
+    }
+    k.initialised = true;
+    if (!k.close_registered) {
+        // Whatever ends the program from here on (a missing entry, no mouse, a
+        // signal, a closed window) shuts the sound down first.
+        at_program_exit(&close_at_exit);
+        k.close_registered = true;
+    }
+    return sound_ok;
+}
+
+int sound_load_module(const char* path, SoundModule** out) {
+    Kit& k = kit();
+    if (!k.initialised) return sound_err_not_initialised;
+    if (!out || !path) return sound_err_bad_argument;
+    *out = nullptr;
+    std::unique_ptr<SoundModule> module;
+    int code = SoundModule::load_file(path, module);
+    if (code) return code;
+    *out = module.get();
+    k.modules.push_back(std::move(module));
+    return sound_ok;
+}
+
+int sound_play_module(SoundModule* module, int extra_channels, SoundPlayHandle* out) {
+    Kit& k = kit();
+    if (!k.initialised) sound_error_exit(sound_err_not_initialised);
+    if (!out || extra_channels < 0) sound_error_exit(sound_err_bad_argument);
+    if (!known(module)) sound_error_exit(sound_err_bad_module);
+    if (k.playing) sound_error_exit(sound_err_already_playing);
+    k.renderer.attach(module);
+    k.last_heard = -1;
+    k.playing = module;
+    k.handle = k.next_handle++;
+    if (!k.output->start()) sound_error_exit(sound_err_device_thread);
+    *out = k.handle;
+    return sound_ok;
+}
+
+int sound_get_play_info(SoundPlayHandle handle, SoundPlayInfo* out) {
+    Kit& k = kit();
+    if (!k.initialised) return sound_err_not_initialised;
+    if (!out) return sound_err_bad_argument;
+    if (handle <= 0 || handle >= k.next_handle) return sound_err_bad_play_handle;
+    if (!k.playing || handle != k.handle) return sound_err_not_playing;
+    check_output();
+    // What is heard never goes back, even if two clock readings jitter.
+    std::int64_t heard = std::max(k.output->heard_frame(), k.last_heard);
+    k.last_heard = heard;
+    sound::SongPoint point = k.renderer.positions().at_frame(heard);
+    out->position = point.order;
+    out->pattern = point.pattern;
+    out->row = point.row;
+    out->volume = k.renderer.gain().volume();
+    out->played_ms = heard > 0 ? heard * 1000 / Renderer::sample_rate : 0;
+    out->length_ms = k.playing->length_ms();
+    return sound_ok;
+}
+
+int sound_set_master_volume(int volume) {
+    Kit& k = kit();
+    if (!k.initialised) return sound_err_not_initialised;
+    if (volume < 0 || volume > sound::GainRamp::full_volume) return sound_err_volume_range;
+    k.renderer.gain().set_volume(volume);
+    return sound_ok;
+}
+
+int sound_stop_module(SoundModule* module) {
+    Kit& k = kit();
+    if (!k.initialised) sound_error_exit(sound_err_not_initialised);
+    if (!known(module)) sound_error_exit(sound_err_bad_module);
+    if (k.playing != module) sound_error_exit(sound_err_not_playing);
+    stop_playing();
+    return sound_ok;
+}
+
+int sound_free_module(SoundModule* module) {
+    Kit& k = kit();
+    if (!k.initialised) return sound_err_not_initialised;
+    if (!known(module)) return sound_err_bad_module;
+    if (k.playing == module) stop_playing();
+    std::erase_if(k.modules, [module](const auto& m) { return m.get() == module; });
+    return sound_ok;
+}
+
+int sound_close() {
+    Kit& k = kit();
+    if (!k.initialised) return sound_err_not_initialised;
+    int code = sound_ok;
+    try {
+        stop_playing();
+        k.output.reset();
+    } catch (const std::exception&) {
+        // A device thread that cannot be joined.
+        code = sound_err_device_thread;
+    }
+    k.modules.clear();
+    sdl_audio_down();
+    k.initialised = false;
+    return code;
+}
+
+void sound_error_exit(int code) {
+    if (kit().initialised) {
+        int failure = sound_close();
+        if (failure) {
+            std::fprintf(stderr, "FATAL MIDAS uninitialization failure: %s\n",
+                         sound_error_text(failure));
+            program_exit(255);
+        }
+    }
+    std::fprintf(stderr, "MIDAS Error: %s\n", sound_error_text(code));
+    program_exit(255);
+}
+
+bool sound_configure(SoundHostMode mode, const char* wav_path_or_null) {
+    Kit& k = kit();
+    if (k.initialised) sound_close();
+    k.mode = mode;
+    k.choice = Choice::none;
+    k.device_name.clear();
+    const char* wav = mode == SoundHostMode::headless ? wav_path_or_null : nullptr;
+    bool ok = k.headless.configure(wav);
+    if (wav && !k.finish_registered) {
+        at_program_exit(&finish_at_exit);
+        k.finish_registered = true;
+    }
+    return ok;
+}
+
+bool sound_finish_output() {
+    return kit().headless.finish();
+}
+
+void sound_advance(Ticks t) {
+    Kit& k = kit();
+    if (k.mode == SoundHostMode::headless)
+        k.headless.advance(t);
+    else
+        check_output();
+}
+
+void sound_set_sample_sink(SoundSampleSink sink, void* user) {
+    kit().headless.set_sink(sink, user);
+}
+
+} // namespace platform
