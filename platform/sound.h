@@ -94,6 +94,9 @@ const char* sound_error_text(int code);
 [[noreturn]] void sound_error_exit(int code);
 
 bool sound_initialised();
+// The device in use, for diagnostics: "headless", "silent", or the sound
+// output's name ("default output" for the system's default).
+const char* sound_device_name();
 
 // --- Host side --------------------------------------------------------------
 

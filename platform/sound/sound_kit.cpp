@@ -43,6 +43,7 @@ struct Kit {
     bool close_registered = false;
     bool finish_registered = false;
     std::unique_ptr<Output> output;
+    std::string output_name;
     std::vector<std::unique_ptr<SoundModule>> modules;
     SoundModule* playing = nullptr;
     SoundPlayHandle handle = 0;
@@ -111,6 +112,7 @@ void check_output() {
     auto silent = std::make_unique<SilentOutput>(k.renderer, heard);
     bool started = silent->start();
     k.output = std::move(silent);
+    k.output_name = "silent";
     std::fputs("sound: the sound output failed; the music goes on silently\n", stderr);
     if (!started) sound_error_exit(sound_err_device_thread);
 }
@@ -147,6 +149,10 @@ const char* sound_error_text(int code) {
 
 bool sound_initialised() {
     return kit().initialised;
+}
+
+const char* sound_device_name() {
+    return kit().initialised ? kit().output_name.c_str() : "none";
 }
 
 int sound_sample_rate() {
@@ -204,8 +210,10 @@ int sound_init() {
     Kit& k = kit();
     if (k.initialised) sound_error_exit(sound_err_already_initialised);
     if (k.choice == Choice::none) sound_detect();
+    k.output_name = "silent";
     if (k.mode == SoundHostMode::headless) {
         k.output = std::make_unique<HeadlessOutput>(k.headless);
+        k.output_name = "headless";
     } else if (k.mode == SoundHostMode::silent || k.choice == Choice::silent) {
         k.output = std::make_unique<SilentOutput>(k.renderer);
     } else {
@@ -216,6 +224,8 @@ int sound_init() {
         }
         if (out) {
             k.output = std::move(out);
+            k.output_name =
+                k.choice == Choice::named_output ? k.device_name : std::string("default output");
         } else if (k.choice == Choice::named_output) {
             sound_error_exit(sound_err_device_open);
         } else {

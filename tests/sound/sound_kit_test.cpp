@@ -1,0 +1,348 @@
+#include "platform/sound.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/process.h"
+#include "platform/sound/headless_output.h"
+#include "platform/sound/sound_module.h"
+#include "test_song.h"
+
+namespace {
+
+using namespace platform;
+using sound_test::ticks_per_row;
+
+class SoundKit : public ::testing::Test {
+  protected:
+    void SetUp() override { fresh(SoundHostMode::headless); }
+    void TearDown() override {
+        if (sound_initialised()) sound_close();
+        sound_set_sample_sink(nullptr, nullptr);
+        sound_configure(SoundHostMode::headless, nullptr);
+        unsetenv("SDL_AUDIODRIVER");
+    }
+    static void fresh(SoundHostMode mode, const char* wav = nullptr) {
+        if (sound_initialised()) sound_close();
+        reset_clock();
+        ASSERT_TRUE(sound_configure(mode, wav));
+        ASSERT_EQ(sound_set_defaults(), sound_ok);
+    }
+    // Initialises the kit and plays a song written to a file.
+    static SoundPlayHandle play(const s3m::Song& song, SoundModule** module = nullptr) {
+        std::string path = sound_test::write_song("kit.s3m", song);
+        EXPECT_EQ(sound_detect(), sound_ok);
+        EXPECT_EQ(sound_init(), sound_ok);
+        SoundModule* m = nullptr;
+        EXPECT_EQ(sound_load_module(path.c_str(), &m), sound_ok);
+        SoundPlayHandle handle = 0;
+        EXPECT_EQ(sound_play_module(m, 0, &handle), sound_ok);
+        if (module) *module = m;
+        return handle;
+    }
+};
+
+TEST_F(SoundKit, HeadlessPositionFollowsVirtualTimeExactly) {
+    const std::vector<std::uint8_t> orders = {2, 0, 1};
+    SoundPlayHandle h = play(sound_test::song(4, 3, orders));
+    EXPECT_STREQ(sound_device_name(), "headless");
+    // More than two passes of the song: the loop is covered too.
+    int polls = 0, wraps = 0, last_position = 0;
+    while (now() < 50 * dot_clock_hz) {
+        SoundPlayInfo info;
+        ASSERT_EQ(sound_get_play_info(h, &info), sound_ok);
+        const std::int64_t rows = now() / ticks_per_row;
+        ASSERT_EQ(info.row, rows % 64) << now();
+        ASSERT_EQ(info.position, rows / 64 % 3) << now();
+        ASSERT_EQ(info.pattern, orders[std::size_t(info.position)]);
+        ASSERT_EQ(info.played_ms, sound::HeadlessStream::frame_at(now()) * 1000 / 48000);
+        ASSERT_EQ(info.length_ms, 3 * 64 * 120);
+        ASSERT_EQ(info.volume, 64);
+        wraps += info.position < last_position;
+        last_position = info.position;
+        ++polls;
+        idle();
+    }
+    EXPECT_EQ(wraps, 2);
+    EXPECT_GT(polls, 3000);
+}
+
+TEST_F(SoundKit, LoadErrorsHaveTheirOwnCodes) {
+    namespace fs = std::filesystem;
+    const std::string dir = ::testing::TempDir();
+    std::vector<std::uint8_t> header_only(0x60, 0);
+    std::memcpy(&header_only[0x2C], "SCRM", 4);
+    std::vector<std::uint8_t> truncated = s3m::write_s3m(sound_test::song(4, 1, {0}));
+    truncated.resize(0x61);
+    std::vector<std::uint8_t> wrong_magic = s3m::write_s3m(sound_test::song(4, 1, {0}));
+    std::memcpy(&wrong_magic[0x2C], "SCRX", 4);
+    const std::string text = "Extended Module: not what the show plays";
+
+    fs::create_directories(dir + "a_folder.s3m");
+    const std::string large = dir + "large.s3m";
+    {
+        std::FILE* f = std::fopen(large.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+        fs::resize_file(large, SoundModule::max_file_size + 1);
+    }
+    const struct {
+        std::string path;
+        int code;
+    } cases[] = {
+        {dir + "no_such_module.s3m", sound_err_module_missing},
+        {dir + "no_such_folder/module.s3m", sound_err_module_missing},
+        {sound_test::write_file("empty.s3m", {}), sound_err_module_empty},
+        {dir + "a_folder.s3m", sound_err_module_unreadable},
+        {large, sound_err_module_too_large},
+        {sound_test::write_file("text.s3m", std::vector<std::uint8_t>(text.begin(), text.end())),
+         sound_err_not_s3m},
+        {sound_test::write_file("magic.s3m", wrong_magic), sound_err_not_s3m},
+        {sound_test::write_file("header.s3m", header_only), sound_err_module_damaged},
+        {sound_test::write_file("truncated.s3m", truncated), sound_err_module_damaged},
+    };
+    ASSERT_EQ(sound_init(), sound_ok);
+    for (const auto& c : cases) {
+        int stale = 0;
+        SoundModule* m = reinterpret_cast<SoundModule*>(&stale);
+        EXPECT_EQ(sound_load_module(c.path.c_str(), &m), c.code) << c.path;
+        EXPECT_EQ(m, nullptr);
+    }
+    fs::remove(large);
+}
+
+TEST_F(SoundKit, EveryCodeHasItsOwnMessage) {
+    std::set<std::string> seen;
+    for (int code = 1; code < sound_err_last_; ++code) {
+        std::string text = sound_error_text(code);
+        EXPECT_FALSE(text.empty()) << code;
+        EXPECT_TRUE(seen.insert(text).second) << code << ": " << text;
+    }
+    EXPECT_STREQ(sound_error_text(-1), "unknown sound kit error");
+    EXPECT_STREQ(sound_error_text(sound_err_last_), "unknown sound kit error");
+}
+
+// The error path: the kit is closed first, then the message, status 255.
+TEST_F(SoundKit, ErrorPathClosesAndExitsWith255) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            at_program_exit([] {
+                std::fputs(sound_initialised() ? "still open\n" : "sound closed\n", stderr);
+            });
+            sound_init();
+            SoundModule* m = nullptr;
+            sound_error_exit(sound_load_module("/no/such/module.qvr", &m));
+        },
+        ::testing::ExitedWithCode(255),
+        "^MIDAS Error: the module file does not exist\nsound closed\n$");
+}
+
+// The kit's own failures go to the error path inside the kit.
+TEST_F(SoundKit, FailuresOfPlayAndStopEndTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const s3m::Song song = sound_test::song(4, 1, {0});
+    EXPECT_EXIT(
+        {
+            SoundModule* m = nullptr;
+            play(song, &m);
+            SoundPlayHandle again;
+            sound_play_module(m, 0, &again);
+        },
+        ::testing::ExitedWithCode(255), "^MIDAS Error: a module is already playing\n$");
+    EXPECT_EXIT(
+        {
+            SoundModule* m = nullptr;
+            play(song, &m);
+            sound_stop_module(m);
+            sound_stop_module(m);
+        },
+        ::testing::ExitedWithCode(255), "^MIDAS Error: the module is not playing\n$");
+}
+
+// A missing archive entry, no mouse, a signal or a closed window all end the
+// program through program_exit: the sound goes down first.
+TEST_F(SoundKit, EveryExitShutsTheSoundDownFirst) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const s3m::Song song = sound_test::song(4, 1, {0});
+    EXPECT_EXIT(
+        {
+            at_program_exit([] {
+                std::fputs(sound_initialised() ? "still open\n" : "sound closed\n", stderr);
+            });
+            play(song);
+            for (int i = 0; i < 100; ++i)
+                idle();
+            program_exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^sound closed\n$");
+    // A normal return runs the same exit work.
+    play(song);
+    run_exit_work();
+    EXPECT_FALSE(sound_initialised());
+}
+
+TEST_F(SoundKit, HandlesAreCheckedAndModulesFreedOnce) {
+    SoundModule* m = nullptr;
+    SoundPlayHandle h = play(sound_test::song(4, 1, {0}), &m);
+    SoundPlayInfo info;
+    EXPECT_EQ(sound_get_play_info(0, &info), sound_err_bad_play_handle);
+    EXPECT_EQ(sound_get_play_info(h + 1, &info), sound_err_bad_play_handle);
+    EXPECT_EQ(sound_get_play_info(h, nullptr), sound_err_bad_argument);
+    EXPECT_EQ(sound_stop_module(m), sound_ok);
+    EXPECT_EQ(sound_get_play_info(h, &info), sound_err_not_playing);
+    EXPECT_EQ(sound_free_module(m), sound_ok);
+    EXPECT_EQ(sound_free_module(m), sound_err_bad_module);
+    EXPECT_EQ(sound_close(), sound_ok);
+    EXPECT_EQ(sound_close(), sound_err_not_initialised);
+    EXPECT_EQ(sound_load_module("x", &m), sound_err_not_initialised);
+}
+
+TEST_F(SoundKit, MasterVolumeTakesZeroTo64) {
+    SoundPlayHandle h = play(sound_test::song(4, 1, {0}));
+    const struct {
+        int volume, code, now;
+    } cases[] = {{32, sound_ok, 32},
+                 {65, sound_err_volume_range, 32},
+                 {-1, sound_err_volume_range, 32},
+                 {0, sound_ok, 0},
+                 {64, sound_ok, 64}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(sound_set_master_volume(c.volume), c.code) << c.volume;
+        SoundPlayInfo info;
+        ASSERT_EQ(sound_get_play_info(h, &info), sound_ok);
+        EXPECT_EQ(info.volume, c.now) << c.volume;
+    }
+}
+
+struct Recorded {
+    std::vector<std::int16_t> samples;
+};
+
+void record(const std::int16_t* s, std::size_t frames, void* user) {
+    auto* r = static_cast<Recorded*>(user);
+    r->samples.insert(r->samples.end(), s, s + 2 * frames);
+}
+
+std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return std::uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24);
+}
+
+// The WAV file and the sink get the same samples, from time 0, silence
+// included, in step with the emulated clock.
+TEST_F(SoundKit, HeadlessWritesWavAndFeedsTheSink) {
+    const std::string wav = ::testing::TempDir() + "music.wav";
+    fresh(SoundHostMode::headless, wav.c_str());
+    Recorded rec;
+    sound_set_sample_sink(&record, &rec);
+    while (now() < dot_clock_hz / 4)
+        idle();
+    sound_advance(now());
+    const std::int64_t song_start = std::int64_t(rec.samples.size() / 2);
+    SoundModule* m = nullptr;
+    play(sound_test::song(4, 1, {0}), &m);
+    while (now() < dot_clock_hz * 5 / 4) {
+        idle();
+        sound_advance(now());
+    }
+    ASSERT_EQ(sound_stop_module(m), sound_ok);
+    const std::int64_t song_end = std::int64_t(rec.samples.size() / 2);
+    while (now() < dot_clock_hz * 3 / 2)
+        idle();
+    sound_advance(now());
+    ASSERT_TRUE(sound_finish_output());
+
+    const std::int64_t frames = sound::HeadlessStream::frame_at(now()) + 1;
+    ASSERT_EQ(std::int64_t(rec.samples.size()), 2 * frames);
+    std::FILE* f = std::fopen(wav.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<std::uint8_t> b(std::size_t(44 + 4 * frames + 1));
+    b.resize(std::fread(b.data(), 1, b.size(), f));
+    std::fclose(f);
+    ASSERT_EQ(b.size(), std::size_t(44 + 4 * frames));
+    EXPECT_EQ(std::memcmp(b.data(), "RIFF", 4), 0);
+    EXPECT_EQ(std::memcmp(&b[8], "WAVEfmt ", 8), 0);
+    EXPECT_EQ(le32(b, 4), 36 + 4 * frames);
+    EXPECT_EQ(le32(b, 22) & 0xFFFF, 2u); // channels
+    EXPECT_EQ(le32(b, 24), 48000u);      // rate
+    EXPECT_EQ(le32(b, 32) >> 16, 16u);   // bits
+    EXPECT_EQ(le32(b, 40), 4 * frames);
+    EXPECT_EQ(std::memcmp(&b[44], rec.samples.data(), std::size_t(4 * frames)), 0);
+
+    auto loud = [&](std::int64_t from, std::int64_t to) {
+        int n = 0;
+        for (std::int64_t i = 2 * from; i < 2 * to; ++i)
+            n += rec.samples[std::size_t(i)] != 0;
+        return n;
+    };
+    EXPECT_EQ(loud(0, song_start), 0);
+    EXPECT_GT(loud(song_start, song_end), 48000);
+    EXPECT_EQ(loud(song_end, frames), 0);
+}
+
+TEST_F(SoundKit, AWavFileThatCannotBeCreatedIsReported) {
+    EXPECT_FALSE(sound_configure(SoundHostMode::headless, "/no/such/folder/music.wav"));
+}
+
+// Real time: the silent device keeps the music points on the clock.
+void expect_real_time(SoundPlayHandle h) {
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    SoundPlayInfo info;
+    ASSERT_EQ(sound_get_play_info(h, &info), sound_ok);
+    const auto elapsed_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - start)
+                                .count();
+    // Rows of 120 ms; the device may be a buffer or two behind.
+    EXPECT_GE(info.played_ms, 400 - 100);
+    EXPECT_LE(info.played_ms, elapsed_ms + 5);
+    EXPECT_EQ(info.row, info.played_ms / 120);
+}
+
+TEST_F(SoundKit, NoSoundPlaysSilentlyInRealTime) {
+    fresh(SoundHostMode::silent);
+    SoundPlayHandle h = play(sound_test::song(4, 1, {0}));
+    EXPECT_STREQ(sound_device_name(), "silent");
+    expect_real_time(h);
+}
+
+TEST_F(SoundKit, DetectionFallsBackToSilenceWithoutAnOutput) {
+    setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+    fresh(SoundHostMode::windowed);
+    SoundPlayHandle h = play(sound_test::song(4, 1, {0}));
+    EXPECT_STREQ(sound_device_name(), "silent");
+    expect_real_time(h);
+}
+
+// SDL's dummy driver needs no sound card: the real output path, callback
+// and all.
+TEST_F(SoundKit, SoundOutputThroughSdl) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    fresh(SoundHostMode::windowed);
+    SoundPlayHandle h = play(sound_test::song(4, 1, {0}));
+    EXPECT_STREQ(sound_device_name(), "default output");
+    expect_real_time(h);
+    EXPECT_EQ(sound_close(), sound_ok);
+}
+
+TEST_F(SoundKit, InteractiveSetUpIsCancelledWithoutATerminal) {
+    ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
+    fresh(SoundHostMode::windowed);
+    EXPECT_EQ(sound_setup_interactive(), sound_err_setup_cancelled);
+    fresh(SoundHostMode::headless);
+    EXPECT_EQ(sound_setup_interactive(), sound_err_setup_cancelled);
+    // Detection then chooses, as if nothing had been asked.
+    EXPECT_EQ(sound_init(), sound_ok);
+    EXPECT_STREQ(sound_device_name(), "headless");
+}
+
+} // namespace
