@@ -7,7 +7,8 @@
 namespace platform::sound {
 
 SdlOutput::SdlOutput(Renderer& renderer, std::uint32_t device, int latency_frames)
-    : renderer_(renderer), device_(device), latency_frames_(latency_frames) {}
+    : renderer_(renderer), device_(device), latency_frames_(latency_frames),
+      clock_(Renderer::sample_rate) {}
 
 std::unique_ptr<SdlOutput> SdlOutput::open(Renderer& renderer, const std::string& device) {
     std::unique_ptr<SdlOutput> out(new SdlOutput(renderer, 0, buffer_frames));
@@ -35,6 +36,7 @@ SdlOutput::~SdlOutput() {
 }
 
 bool SdlOutput::start() {
+    clock_.reset();
     SDL_PauseAudioDevice(device_, 0);
     playing_ = true;
     return true;
@@ -59,17 +61,18 @@ bool SdlOutput::failed() {
 
 void SdlOutput::callback(void* user, std::uint8_t* stream, int bytes) {
     auto* self = static_cast<SdlOutput*>(user);
-    pull(self->renderer_, reinterpret_cast<std::int16_t*>(stream), std::size_t(bytes / 4),
-         self->latency_frames_, steady_ns());
+    pull(self->renderer_, self->clock_, reinterpret_cast<std::int16_t*>(stream),
+         std::size_t(bytes / 4), self->latency_frames_, steady_ns());
 }
 
-void SdlOutput::pull(Renderer& renderer, std::int16_t* stereo, std::size_t frames,
-                     int latency_frames, std::int64_t now_ns) {
+void SdlOutput::pull(Renderer& renderer, DeviceClock& clock, std::int16_t* stereo,
+                     std::size_t frames, int latency_frames, std::int64_t now_ns) {
     std::int64_t first = renderer.frames_rendered();
     // The frames handed over before this buffer are still queued ahead of
     // the listener: `first - latency` is leaving the speaker now, and until
     // the next call the listener moves on through what is queued.
-    renderer.positions().set_clock(first - latency_frames, now_ns,
+    renderer.positions().set_clock(first - latency_frames,
+                                   clock.stamp(now_ns, std::int64_t(frames)),
                                    first + std::int64_t(frames) - latency_frames);
     renderer.render(stereo, frames);
 }

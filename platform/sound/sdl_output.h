@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sound/device_clock.h"
 #include "platform/sound/output.h"
 
 namespace platform::sound {
@@ -35,8 +36,8 @@ class SdlOutput : public Output {
 
     // The callback's work, apart from the device so that it can be driven
     // with a made-up clock: fills a device buffer asked for at `now_ns`.
-    static void pull(Renderer& renderer, std::int16_t* stereo, std::size_t frames,
-                     int latency_frames, std::int64_t now_ns);
+    static void pull(Renderer& renderer, DeviceClock& clock, std::int16_t* stereo,
+                     std::size_t frames, int latency_frames, std::int64_t now_ns);
 
     // SDL's audio subsystem, counted: every successful audio_up needs its
     // audio_down.
@@ -51,6 +52,7 @@ class SdlOutput : public Output {
     Renderer& renderer_;
     std::uint32_t device_;
     int latency_frames_;
+    DeviceClock clock_;
     bool playing_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/sound.h"
+#include "platform/sound/device_clock.h"
 #include "platform/sound/renderer.h"
 #include "platform/sound/sdl_output.h"
 #include "platform/sound/sound_module.h"
@@ -45,11 +46,12 @@ TEST(DeviceLatency, ReportsTheFrameLeavingTheSpeakerNotTheRenderHead) {
     auto r = std::make_unique<Renderer>();
     r->attach(module.get());
     std::vector<std::int16_t> out(2 * buffer);
+    platform::sound::DeviceClock clock(Renderer::sample_rate);
     const std::int64_t offsets_ns[] = {0, 1'000'000, 7'500'000, 13'000'000, 19'999'999};
     int checked_behind_head = 0;
     for (std::int64_t k = 0; k < 60; ++k) {
         const std::int64_t asked = k * buffer_ns;
-        SdlOutput::pull(*r, out.data(), std::size_t(buffer), int(buffer), asked);
+        SdlOutput::pull(*r, clock, out.data(), std::size_t(buffer), int(buffer), asked);
         for (std::int64_t d : offsets_ns) {
             // One buffer is queued ahead of the one just filled.
             const std::int64_t heard = k * buffer - buffer + d * 48'000 / 1'000'000'000;
@@ -72,11 +74,37 @@ TEST(DeviceLatency, ALateDeviceHoldsThePositionAtWhatItWasGiven) {
     auto r = std::make_unique<Renderer>();
     r->attach(module.get());
     std::vector<std::int16_t> out(2 * buffer);
+    platform::sound::DeviceClock clock(Renderer::sample_rate);
     for (std::int64_t k = 0; k < 10; ++k)
-        SdlOutput::pull(*r, out.data(), std::size_t(buffer), int(buffer), k * buffer_ns);
+        SdlOutput::pull(*r, clock, out.data(), std::size_t(buffer), int(buffer), k * buffer_ns);
     // The next call should come at 200 ms; 500 ms later the listener has
     // heard all that was handed over, and no more.
     EXPECT_EQ(r->positions().heard_frame(700'000'000), 9 * buffer);
+}
+
+// The callback thread wakes late now and then; the converter does not.
+TEST(DeviceClock, LateWakeUpsHardlyMoveTheEstimate) {
+    platform::sound::DeviceClock clock(48000);
+    const std::int64_t period = buffer_ns;
+    const struct {
+        std::int64_t now, stamp;
+    } calls[] = {
+        {1'000'000'000, 1'000'000'000},                   // first: taken as is
+        {1'000'000'000 + period, 1'000'000'000 + period}, // on time
+        {1'000'000'000 + 2 * period + 8'000'000, 1'000'000'000 + 2 * period + 1'000'000},
+        {1'000'000'000 + 3 * period + 1'000'000, 1'000'000'000 + 3 * period + 1'000'000},
+        {1'000'000'000 + 4 * period - 500'000, 1'000'000'000 + 4 * period - 500'000}, // early
+        {2'000'000'000, 2'000'000'000},                                               // a gap
+    };
+    for (const auto& c : calls)
+        EXPECT_EQ(clock.stamp(c.now, buffer), c.stamp) << c.now;
+    // A device slower than our clock by 0.1 %: followed within 0.2 ms.
+    clock.reset();
+    std::int64_t device = 0, error = 0;
+    for (int k = 0; k < 500; ++k, device += period + period / 1000)
+        error = device - clock.stamp(device, buffer);
+    EXPECT_LT(error, 200'000);
+    EXPECT_GE(error, 0);
 }
 
 } // namespace
