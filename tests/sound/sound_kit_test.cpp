@@ -294,33 +294,36 @@ TEST_F(SoundKit, AWavFileThatCannotBeCreatedIsReported) {
 }
 
 // Real time: the silent device keeps the music points on the clock.
-void expect_real_time(SoundPlayHandle h) {
-    const auto start = std::chrono::steady_clock::now();
+void expect_real_time(SoundPlayHandle h, std::chrono::steady_clock::time_point start,
+                      std::int64_t behind_ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     SoundPlayInfo info;
     ASSERT_EQ(sound_get_play_info(h, &info), sound_ok);
     const auto elapsed_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                                 std::chrono::steady_clock::now() - start)
                                 .count();
-    // Rows of 120 ms; the device may be a buffer or two behind.
-    EXPECT_GE(info.played_ms, 400 - 100);
+    EXPECT_GE(info.played_ms, 400 - behind_ms);
     EXPECT_LE(info.played_ms, elapsed_ms + 5);
-    EXPECT_EQ(info.row, info.played_ms / 120);
+    // Rows of 120 ms; the row may be published a sub-chunk late.
+    EXPECT_TRUE(info.row == info.played_ms / 120 || info.row == (info.played_ms - 1) / 120)
+        << info.row << " at " << info.played_ms << " ms";
 }
 
 TEST_F(SoundKit, NoSoundPlaysSilentlyInRealTime) {
     fresh(SoundHostMode::silent);
+    const auto start = std::chrono::steady_clock::now();
     SoundPlayHandle h = play(sound_test::song(4, 1, {0}));
     EXPECT_STREQ(sound_device_name(), "silent");
-    expect_real_time(h);
+    expect_real_time(h, start, 20);
 }
 
 TEST_F(SoundKit, DetectionFallsBackToSilenceWithoutAnOutput) {
     setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
     fresh(SoundHostMode::windowed);
+    const auto start = std::chrono::steady_clock::now();
     SoundPlayHandle h = play(sound_test::song(4, 1, {0}));
     EXPECT_STREQ(sound_device_name(), "silent");
-    expect_real_time(h);
+    expect_real_time(h, start, 20);
 }
 
 // SDL's dummy driver needs no sound card: the real output path, callback
@@ -328,9 +331,11 @@ TEST_F(SoundKit, DetectionFallsBackToSilenceWithoutAnOutput) {
 TEST_F(SoundKit, SoundOutputThroughSdl) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     fresh(SoundHostMode::windowed);
+    const auto start = std::chrono::steady_clock::now();
     SoundPlayHandle h = play(sound_test::song(4, 1, {0}));
     EXPECT_STREQ(sound_device_name(), "default output");
-    expect_real_time(h);
+    // The dummy driver paces itself loosely and starts a buffer or two late.
+    expect_real_time(h, start, 150);
     EXPECT_EQ(sound_close(), sound_ok);
 }
 
