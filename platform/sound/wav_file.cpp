@@ -61,6 +61,7 @@ bool WavFile::write(const std::int16_t* stereo, std::size_t frames) {
     std::size_t bytes = frames * 4;
     if (data_bytes_ + bytes > max_data_bytes)
         bytes = std::size_t(max_data_bytes - data_bytes_) & ~std::size_t(3);
+    if (bytes == 0) return ok_;
     std::vector<std::uint8_t> le(bytes);
     for (std::size_t i = 0; i < bytes / 2; ++i)
         put_u16(&le[2 * i], std::uint16_t(stereo[i]));
