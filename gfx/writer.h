@@ -11,11 +11,12 @@
 #else
 // The plain-file streams are not in this tree yet: their output stream's
 // interface, as it is declared there (slot order: destructor, write, close).
+// Nothing here makes one, so only the slots are needed.
 class IDOSOFILE {
   public:
-    virtual ~IDOSOFILE();
-    virtual void write(const void* buffer, std::uint32_t n);
-    virtual void close();
+    virtual ~IDOSOFILE() = default;
+    virtual void write(const void* buffer, std::uint32_t n) = 0;
+    virtual void close() = 0;
 };
 #endif
 
