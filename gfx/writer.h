@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #if __has_include("res/dos_file.h")
@@ -25,8 +26,10 @@ namespace writer {
 struct Bytes {
     std::vector<std::uint8_t>& out;
     void write(const void* buffer, std::uint32_t n) {
-        const auto* p = static_cast<const std::uint8_t*>(buffer);
-        out.insert(out.end(), p, p + n);
+        if (n == 0) return;
+        const std::size_t at = out.size();
+        out.resize(at + n);
+        std::memcpy(out.data() + at, buffer, n);
     }
 };
 
