@@ -20,7 +20,6 @@ constexpr std::size_t most_glyphs = 255;
 Font::Font(IFILE& in) {
     glyphs.load_set(in);
     glyph_count = glyphs.count;
-    std::memset(glyph_of, no_glyph, sizeof glyph_of);
     const std::uint32_t mapped = in.read(glyph_of, sizeof glyph_of);
     if (mapped < sizeof glyph_of)
         std::memset(glyph_of + mapped, no_glyph, sizeof glyph_of - mapped);
