@@ -1,6 +1,7 @@
 // Inflating one 320x200 picture entry, the hot path of every slide and page:
 // through the archive's entry stream in one read and in 1 KB reads, beside
-// zlib's own uncompress of the same bytes from memory.
+// zlib's own uncompress of the same bytes from memory (and, for the 1 KB
+// reads, zlib's inflate asked for 1 KB at a time).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -104,5 +105,29 @@ void BM_ZlibUncompress(benchmark::State& state) {
     report(state);
 }
 BENCHMARK(BM_ZlibUncompress);
+
+// zlib's own inflate asked for 1024 bytes at a time: the floor for 1 KB reads,
+// since inflate's fast loop stops 258 bytes short of every output block.
+void BM_ZlibInflate1024(benchmark::State& state) {
+    Fixture& f = fixture();
+    qvtools::Bytes out(picture_size);
+    for (auto _ : state) {
+        z_stream z{};
+        inflateInit(&z);
+        z.next_in = f.packed.data();
+        z.avail_in = static_cast<uInt>(f.packed.size());
+        int status = Z_OK;
+        for (std::uint32_t done = 0; done < picture_size && status == Z_OK; done += 1024) {
+            z.next_out = out.data() + done;
+            z.avail_out = 1024;
+            status = inflate(&z, Z_NO_FLUSH);
+        }
+        if (z.total_out != picture_size) state.SkipWithError("inflate failed");
+        inflateEnd(&z);
+        benchmark::DoNotOptimize(out.data());
+    }
+    report(state);
+}
+BENCHMARK(BM_ZlibInflate1024);
 
 } // namespace
