@@ -118,6 +118,10 @@ bool sound_configure(SoundHostMode mode, const char* wav_path_or_null);
 // the sound output and falls back to the silent device when it has failed.
 void sound_advance(Ticks t);
 
+// The play information of the song playing now, for the host's captures
+// (frames.tsv); false when no song plays.
+bool sound_host_play_info(SoundPlayInfo* out);
+
 // Headless: finishes the WAV file now (it is also finished at program exit);
 // false if writing it failed.
 bool sound_finish_output();

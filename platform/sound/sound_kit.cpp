@@ -362,6 +362,11 @@ bool sound_configure(SoundHostMode mode, const char* wav_path_or_null) {
     return ok;
 }
 
+bool sound_host_play_info(SoundPlayInfo* out) {
+    Kit& k = kit();
+    return k.initialised && k.playing && out && sound_get_play_info(k.handle, out) == sound_ok;
+}
+
 bool sound_finish_output() {
     return kit().headless.finish();
 }

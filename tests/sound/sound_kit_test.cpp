@@ -56,6 +56,7 @@ TEST_F(SoundKit, HeadlessPositionFollowsVirtualTimeExactly) {
     SoundPlayHandle h = play(sound_test::song(4, 3, orders));
     EXPECT_STREQ(sound_device_name(), "headless");
     // More than two passes of the song: the loop is covered too.
+    SoundPlayInfo host;
     int polls = 0, wraps = 0, last_position = 0;
     while (now() < 50 * dot_clock_hz) {
         SoundPlayInfo info;
@@ -67,6 +68,8 @@ TEST_F(SoundKit, HeadlessPositionFollowsVirtualTimeExactly) {
         ASSERT_EQ(info.played_ms, sound::HeadlessStream::frame_at(now()) * 1000 / 48000);
         ASSERT_EQ(info.length_ms, 3 * 64 * 120);
         ASSERT_EQ(info.volume, 64);
+        ASSERT_TRUE(sound_host_play_info(&host));
+        ASSERT_EQ(host.position * 64 + host.row, info.position * 64 + info.row);
         wraps += info.position < last_position;
         last_position = info.position;
         ++polls;
@@ -200,6 +203,7 @@ TEST_F(SoundKit, HandlesAreCheckedAndModulesFreedOnce) {
     EXPECT_EQ(sound_get_play_info(h, nullptr), sound_err_bad_argument);
     EXPECT_EQ(sound_stop_module(m), sound_ok);
     EXPECT_EQ(sound_get_play_info(h, &info), sound_err_not_playing);
+    EXPECT_FALSE(sound_host_play_info(&info));
     EXPECT_EQ(sound_free_module(m), sound_ok);
     EXPECT_EQ(sound_free_module(m), sound_err_bad_module);
     EXPECT_EQ(sound_close(), sound_ok);
