@@ -44,6 +44,7 @@ void open_text_entry(const char* entry_name) {
     auto* document = new TextDocument(new LineReader(p.archive->open(entry_name)));
     run_text_viewer(*document);
     delete document;
+    p.viewer.viewed_document = nullptr;
     reveal(p.dissolve_descending, *p.menu_picture);
 }
 
@@ -112,6 +113,7 @@ void turn_page(TextDocument& document, std::int32_t delta) {
 
 void update_arrows() {
     ViewerState& v = presentation().viewer;
+    if (!v.up_button || !v.down_button) return; // no text is being shown
     if (v.current_page == v.last_page)
         v.down_button->disable();
     else if (v.current_page < v.last_page)
