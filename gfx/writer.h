@@ -7,19 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#if __has_include("res/dos_file.h")
 #include "res/dos_file.h"
-#else
-// The plain-file streams are not in this tree yet: their output stream's
-// interface, as it is declared there (slot order: destructor, write, close).
-// Nothing here makes one, so only the slots are needed.
-class IDOSOFILE {
-  public:
-    virtual ~IDOSOFILE() = default;
-    virtual void write(const void* buffer, std::uint32_t n) = 0;
-    virtual void close() = 0;
-};
-#endif
 
 namespace writer {
 

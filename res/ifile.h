@@ -10,7 +10,7 @@
 #include <cstdint>
 
 class IFILE {
-public:
+  public:
     virtual std::uint32_t read(void* buffer, std::uint32_t n) = 0;
     virtual ~IFILE() = default;
     virtual void close() = 0;

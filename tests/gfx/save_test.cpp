@@ -1,6 +1,5 @@
 // The writing direction through the plain-file output stream: what save,
 // typed_save and a sprite set's save put in a file is what the loaders read.
-#if __has_include("res/dos_file.h")
 
 #include <gtest/gtest.h>
 
@@ -82,5 +81,3 @@ TEST(Save, SpriteSetWritesCountThenEachTypedSprite) {
     EXPECT_EQ(file, sprite_set_bytes({&a, &one}));
     set.destroy_sprites();
 }
-
-#endif

@@ -1,0 +1,269 @@
+// qvres end to end: the real program on small archives built here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "tests/support/temp_dir.h"
+#include "tools/lib/archive_writer.h"
+
+extern char** environ;
+
+using namespace qvtest;
+using qvtools::Bytes;
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Outcome qvres(const TempDir& dir, const std::vector<std::string>& args) {
+    std::string out = dir.file(".out"), err = dir.file(".err");
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> all = {"qvres"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    int status = -1;
+    if (posix_spawn(&pid, QVRES_PATH, &fa, nullptr, argv.data(), environ) == 0) {
+        waitpid(pid, &status, 0);
+        status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    Bytes o = read_bytes(out), e = read_bytes(err);
+    return {status, std::string(o.begin(), o.end()), std::string(e.begin(), e.end())};
+}
+
+std::string str(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
+
+Bytes text_of(std::size_t n) {
+    Bytes out;
+    for (int i = 0; out.size() < n; ++i) {
+        std::string l = "row " + std::to_string(i) + "\r\n";
+        out.insert(out.end(), l.begin(), l.end());
+    }
+    out.resize(n);
+    return out;
+}
+
+// Sources and a manifest for three entries, one in a subfolder.
+struct Sources {
+    TempDir dir;
+    std::vector<std::pair<std::string, Bytes>> entries = {
+        {"general.txt", text_of(3000)}, {"f.raw", noise(64000)}, {"EMPTY", {}}};
+    std::string manifest, archive;
+
+    Sources() {
+        std::filesystem::create_directory(dir.path() / "src");
+        dir.write("src/general.txt", entries[0].second);
+        dir.write("src/mask.bin", entries[1].second);
+        dir.write("src/empty", entries[2].second);
+        manifest = dir.write("content.txt", std::string("# demo\n"
+                                                        "general.txt file src/general.txt\n"
+                                                        "\n"
+                                                        "f.raw  file src/mask.bin # the mask\n"
+                                                        "EMPTY\tfile src/empty\n"));
+        archive = dir.file("demo.res");
+    }
+};
+
+TEST(Qvres, PackListCatExtractVerify) {
+    Sources s;
+    Outcome pack = qvres(s.dir, {"pack", s.archive, s.manifest});
+    ASSERT_EQ(pack.status, 0) << pack.err;
+    EXPECT_EQ(pack.err, "");
+
+    std::string want;
+    std::uint32_t offset = 0;
+    for (const auto& [name, bytes] : s.entries) {
+        auto packed = static_cast<std::uint32_t>(qvtools::zlib_compress(bytes).size());
+        char line[100];
+        std::snprintf(line, sizeof line, "%-14s %10zu %10u %10u %10u\n", name.c_str(), bytes.size(),
+                      packed, offset, 0u);
+        want += line;
+        offset += packed;
+    }
+    Outcome list = qvres(s.dir, {"list", s.archive});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out, want);
+
+    for (const auto& [name, bytes] : s.entries) {
+        Outcome cat = qvres(s.dir, {"cat", s.archive, name});
+        EXPECT_EQ(cat.status, 0) << cat.err;
+        EXPECT_EQ(cat.out, str(bytes)) << name;
+    }
+    Outcome folded = qvres(s.dir, {"cat", s.archive, "GENERAL.TXT"});
+    EXPECT_EQ(folded.out, str(s.entries[0].second));
+
+    Outcome extract = qvres(s.dir, {"extract", s.archive, s.dir.file("out/deep")});
+    EXPECT_EQ(extract.status, 0) << extract.err;
+    for (const auto& [name, bytes] : s.entries)
+        EXPECT_EQ(read_bytes(s.dir.file("out/deep/" + name)), bytes);
+
+    Outcome verify = qvres(s.dir, {"verify", s.archive});
+    EXPECT_EQ(verify.status, 0) << verify.err;
+    EXPECT_EQ(verify.out, "3 entries, all good\n");
+}
+
+TEST(Qvres, CatOfAMissingEntryKeepsStandardOutputClean) {
+    Sources s;
+    ASSERT_EQ(qvres(s.dir, {"pack", s.archive, s.manifest}).status, 0);
+    Outcome cat = qvres(s.dir, {"cat", s.archive, "menu1.pal"});
+    EXPECT_EQ(cat.status, 1);
+    EXPECT_EQ(cat.out, "");
+    EXPECT_EQ(cat.err, "Unable to open 'menu1.pal' in ressources !\n");
+}
+
+TEST(Qvres, HelpOnTheToolAndEveryCommand) {
+    TempDir dir;
+    for (std::vector<std::string> args :
+         std::vector<std::vector<std::string>>{{"--help"},
+                                               {"list", "--help"},
+                                               {"cat", "--help"},
+                                               {"extract", "--help"},
+                                               {"pack", "--help"},
+                                               {"verify", "--help"}}) {
+        Outcome r = qvres(dir, args);
+        EXPECT_EQ(r.status, 0) << args[0];
+        EXPECT_NE(r.out.find("Usage: qvres"), std::string::npos) << r.out;
+    }
+    EXPECT_NE(qvres(dir, {"pack", "--help"}).out.find("file  the source file stored as it is"),
+              std::string::npos);
+    EXPECT_EQ(qvres(dir, {}).status, 2);
+    EXPECT_EQ(qvres(dir, {"list"}).status, 2);
+    EXPECT_EQ(qvres(dir, {"frobnicate"}).status, 2);
+}
+
+// Names that would leave DIR are refused, one line each; the rest is
+// extracted and the status is 1.
+TEST(Qvres, ExtractWritesOnlyInsideDir) {
+    TempDir dir;
+    qvtools::ArchiveWriter w;
+    std::string error;
+    const std::vector<std::string> names = {"good.txt", "EMPTYNAME", "../escape", "a/b",
+                                            "a\\b",     "..",        "x..y",      "GOOD.TXT",
+                                            "link.txt", "last.txt"};
+    for (const std::string& n : names)
+        ASSERT_TRUE(w.add(n, Bytes(n.begin(), n.end()), 0, error));
+    Bytes b = w.build();
+    std::size_t empty_record = b.size() - 4 - 31 * names.size() + 31 * 1;
+    std::fill(b.begin() + empty_record, b.begin() + empty_record + 15, 0);
+    std::string archive = dir.write("evil.res", b);
+    std::filesystem::create_directory(dir.path() / "out");
+    std::string outside = dir.write("outside.txt", std::string("untouched"));
+    std::filesystem::create_symlink(outside, dir.path() / "out" / "link.txt");
+
+    Outcome r = qvres(dir, {"extract", archive, dir.file("out")});
+    EXPECT_EQ(r.status, 1);
+    const char* refusals[] = {
+        "qvres: refusing entry 1 '': empty name\n",
+        "qvres: refusing entry 2 '../escape': name holds a path separator\n",
+        "qvres: refusing entry 3 'a/b': name holds a path separator\n",
+        "qvres: refusing entry 4 'a\\x5cb': name holds a path separator\n",
+        "qvres: refusing entry 5 '..': name holds '..'\n",
+        "qvres: refusing entry 6 'x..y': name holds '..'\n",
+        "qvres: refusing entry 7 'GOOD.TXT': an earlier entry has the same name, and only that "
+        "one is ever read\n",
+    };
+    for (const char* line : refusals)
+        EXPECT_NE(r.err.find(line), std::string::npos) << line << r.err;
+    EXPECT_NE(r.err.find("qvres: cannot write '" + dir.file("out") + "/link.txt'"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(read_bytes(outside), Bytes({'u', 'n', 't', 'o', 'u', 'c', 'h', 'e', 'd'}));
+    EXPECT_EQ(str(read_bytes(dir.file("out/good.txt"))), "good.txt");
+    EXPECT_EQ(str(read_bytes(dir.file("out/last.txt"))), "last.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("escape")));
+    EXPECT_EQ(r.out, "extracted 2 of 10 entries into " + dir.file("out") + "\n");
+}
+
+// verify names every bad entry and only those.
+TEST(Qvres, VerifyNamesTheBadEntries) {
+    TempDir dir;
+    qvtools::ArchiveWriter w;
+    std::string error;
+    Bytes data = text_of(5000);
+    Bytes packed = qvtools::zlib_compress(data);
+    Bytes bad_sum = packed;
+    bad_sum.back() ^= 1;
+    Bytes cut(packed.begin(), packed.end() - 20);
+    ASSERT_TRUE(w.add_packed("good", packed, 5000, 0, error));
+    ASSERT_TRUE(w.add_packed("short", packed, 5100, 0, error));
+    ASSERT_TRUE(w.add_packed("long", packed, 4000, 0, error));
+    ASSERT_TRUE(w.add_packed("checksum", bad_sum, 5000, 0, error));
+    ASSERT_TRUE(w.add_packed("cut", cut, 5000, 0, error));
+    ASSERT_TRUE(w.add_packed("good2", packed, 5000, 0, error));
+    std::string archive = dir.write("v.res", w.build());
+    Outcome r = qvres(dir, {"verify", archive});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("qvres: entry 'short' inflates to 5000 of its 5100 bytes\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(
+        r.err.find("qvres: entry 'long' holds more data than its 4000 bytes, or a bad checksum\n"),
+        std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("qvres: entry 'checksum' "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("qvres: entry 'cut' inflates to "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("'good"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("qvres: 4 of 6 entries are bad\n"), std::string::npos) << r.err;
+}
+
+// Every command answers a damaged or missing archive with a clear line and a
+// non-zero status.
+TEST(Qvres, DamagedArchivesGetALineAndAStatus) {
+    TempDir dir;
+    qvtools::ArchiveWriter w;
+    std::string error;
+    ASSERT_TRUE(w.add("a", Bytes(100, 'a'), 0, error));
+    Bytes good = w.build();
+    Bytes huge_count = good;
+    huge_count[huge_count.size() - 1] = 0x7F;
+    Bytes no_end = good;
+    std::fill(no_end.end() - 35, no_end.end() - 20, 'n');
+    const std::vector<std::pair<std::string, Bytes>> archives = {
+        {"short.res", Bytes{1, 0}}, {"count.res", huge_count}, {"name.res", no_end}};
+    for (const auto& [file, bytes] : archives) {
+        std::string path = dir.write(file, bytes);
+        for (std::vector<std::string> args :
+             std::vector<std::vector<std::string>>{{"list", path},
+                                                   {"cat", path, "a"},
+                                                   {"extract", path, dir.file("x")},
+                                                   {"verify", path}}) {
+            Outcome r = qvres(dir, args);
+            EXPECT_EQ(r.status, 1) << file << " " << args[0];
+            EXPECT_EQ(r.err.rfind("IRESFILE:" + path + ": ", 0), 0u) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        }
+    }
+    Outcome missing = qvres(dir, {"list", dir.file("none.res")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "qvres: cannot open archive '" + dir.file("none.res") +
+                               "': No such file or directory\n");
+}
+
+TEST(Qvres, PackRefusesABadManifestAndWritesNothing) {
+    Sources s;
+    std::string bad =
+        s.dir.write("bad.txt", std::string("a file src/general.txt\nb file src/nothing\n"));
+    Outcome r = qvres(s.dir, {"pack", s.archive, bad});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("qvres: " + bad + ":2: cannot open '", 0), 0u) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(s.archive));
+}
+
+} // namespace
