@@ -1,0 +1,6 @@
+#include "ui/presentation.h"
+
+Presentation& presentation() {
+    static Presentation context;
+    return context;
+}
