@@ -14,6 +14,7 @@ struct Driver {
     int min_x = 0, max_x = 639, min_y = 0, max_y = 199;
     std::uint8_t buttons = 0;
     bool driver_cursor = false;
+    std::int64_t reads = 0;
 };
 
 Driver& driver() {
@@ -53,6 +54,7 @@ void mouse_int33(MouseRegs& r) {
         d.driver_cursor = false;
         return;
     case 0x03:
+        ++d.reads;
         idle();
         r.bx = d.buttons;
         r.cx = std::uint16_t(d.x);
@@ -95,6 +97,10 @@ void mouse_host_buttons(std::uint8_t buttons) {
 
 void mouse_set_installed(bool installed) {
     driver().installed = installed;
+}
+
+std::int64_t mouse_reads() {
+    return driver().reads;
 }
 
 void mouse_reset() {

@@ -29,4 +29,8 @@ void mouse_host_buttons(std::uint8_t buttons);
 void mouse_set_installed(bool installed);
 void mouse_reset();
 
+// How many times the show has read the mouse (function 03h) since the last
+// reset: the built-in tour starts at the first read.
+std::int64_t mouse_reads();
+
 } // namespace platform
