@@ -102,6 +102,7 @@ Ticks WindowHost::next_event(Ticks) {
 
 Ticks WindowHost::advance(Ticks, Ticks to) {
     if (interrupt_requested()) program_exit(130);
+    input_held_ = false;
     pump_events();
     const std::uint64_t target = perf_origin_ + ticks_to_perf(to);
     std::uint64_t real = SDL_GetPerformanceCounter();
@@ -115,7 +116,9 @@ Ticks WindowHost::advance(Ticks, Ticks to) {
         // Rounded up to whole milliseconds: rounding down would spin.
         const std::uint64_t ms = ((target - real) * 1000 + perf_hz_ - 1) / perf_hz_;
         SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, int(ms))) {
+        if (input_held_) {
+            SDL_Delay(Uint32(ms));
+        } else if (SDL_WaitEventTimeout(&e, int(ms))) {
             handle(e);
             pump_events();
         }
@@ -133,7 +136,7 @@ void WindowHost::frame_ended(std::int64_t frame) {
 
 void WindowHost::pump_events() {
     SDL_Event e;
-    while (SDL_PollEvent(&e))
+    while (!input_held_ && SDL_PollEvent(&e))
         handle(e);
 }
 
@@ -230,6 +233,9 @@ void WindowHost::handle(const SDL_Event& e) {
         else
             buttons_ = std::uint8_t(buttons_ & ~bit);
         mouse_host_buttons(buttons_);
+        // A quick click's press and release often arrive together; the show
+        // must poll between them to see the click at all.
+        input_held_ = true;
         break;
     }
     case SDL_KEYDOWN: {

@@ -73,6 +73,7 @@ class WindowHost : public ClockHost {
 
     std::uint8_t buttons_ = 0;
     bool cursor_hidden_ = false;
+    bool input_held_ = false; // a button changed: more input waits for the next turn
 };
 
 } // namespace platform
