@@ -27,7 +27,7 @@ struct FrameLine {
     int row;
 };
 
-struct Run {
+struct ShowRun {
     int status = -1; // exit status, or -1 if it did not exit normally
     std::string out;
     std::string err;
@@ -57,11 +57,11 @@ inline std::string slurp(const std::string& path) {
 
 // The fixture show (with the options) in `folder`, run with the arguments
 // after the program name, capturing into folder/capture.
-inline Run run_show(const qvtest::TempDir& folder, const std::vector<std::string>& args,
+inline ShowRun run_show(const qvtest::TempDir& folder, const std::vector<std::string>& args,
                     const fixture::Options& options = {}) {
     folder.write("quorvane.res", fixture::archive(options));
     folder.write("module.qvr", s3m::write_s3m(fixture::song()));
-    Run run;
+    ShowRun run;
     run.capture = folder.file("capture");
     const std::string out_path = folder.file("stdout.txt");
     const std::string err_path = folder.file("stderr.txt");

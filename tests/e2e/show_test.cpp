@@ -10,7 +10,7 @@
 
 namespace {
 
-using e2e::Run;
+using e2e::ShowRun;
 using fixture::Bytes;
 
 constexpr int w = 320;
@@ -49,8 +49,8 @@ class ScriptedShow : public ::testing::Test {
     static void SetUpTestSuite() {
         folder = new qvtest::TempDir;
         folder->write("tour.txt", std::string(script));
-        run = new Run(e2e::run_show(*folder, {"--script", folder->file("tour.txt"), "--audio-out",
-                                              folder->file("music.wav")}));
+        run = new ShowRun(e2e::run_show(*folder, {"--script", folder->file("tour.txt"),
+                                                  "--audio-out", folder->file("music.wav")}));
     }
     static void TearDownTestSuite() {
         delete run;
@@ -70,11 +70,11 @@ class ScriptedShow : public ::testing::Test {
     }
 
     static qvtest::TempDir* folder;
-    static Run* run;
+    static ShowRun* run;
 };
 
 qvtest::TempDir* ScriptedShow::folder = nullptr;
-Run* ScriptedShow::run = nullptr;
+ShowRun* ScriptedShow::run = nullptr;
 
 TEST_F(ScriptedShow, PrintsTheHintAndTheClosingLineAndEndsWithStatus0) {
     EXPECT_EQ(run->status, 0);
@@ -170,24 +170,24 @@ TEST_F(ScriptedShow, HighlightUnderTheCursorTextPageAfterItsDissolvePageTurnsAnd
     EXPECT_TRUE(all_of(page, 280, 106, 24, 18, 152));                   // down arrow
     EXPECT_TRUE(all_of(page, 278, 63, 20, 16, fixture::viewer_colour)); // no up arrow
 
-    // A click in the lower half turns to page 1: the down arrow goes, the
-    // up arrow comes.
+    // A click in the lower half turns to page 1 of 3: the down arrow stays,
+    // hovered, and the up arrow comes.
     const long turned =
         find(std::size_t(ready), [](const e2e::FrameLine& line, const platform::IndexedPng&) {
-            return line.time_ms >= 14000 + 40;
+            return line.time_ms >= 14000;
         });
     ASSERT_GE(turned, 0);
     const platform::IndexedPng second = run->png(run->frames[std::size_t(turned)].frame);
     ASSERT_TRUE(fixture::decode_page(second.pixels.data(), text, number));
     EXPECT_EQ(text, 2);
     EXPECT_EQ(number, 1);
-    EXPECT_TRUE(all_of(second, 280, 106, 24, 18, fixture::viewer_colour));
+    EXPECT_TRUE(all_of(second, 280, 106, 24, 18, 153));
     EXPECT_TRUE(all_of(second, 278, 63, 20, 16, 150));
 
     // And back with a click in the upper half.
     const long back =
         find(std::size_t(turned), [](const e2e::FrameLine& line, const platform::IndexedPng&) {
-            return line.time_ms >= 15000 + 40;
+            return line.time_ms >= 15000;
         });
     ASSERT_GE(back, 0);
     const platform::IndexedPng first_again = run->png(run->frames[std::size_t(back)].frame);
@@ -196,9 +196,10 @@ TEST_F(ScriptedShow, HighlightUnderTheCursorTextPageAfterItsDissolvePageTurnsAnd
     EXPECT_TRUE(all_of(first_again, 280, 106, 24, 18, 152));
     EXPECT_TRUE(all_of(first_again, 278, 63, 20, 16, fixture::viewer_colour));
 
-    // The right click dissolves the menu back from the bottom rows up; the
-    // entry under the mouse (entry 0, at y = 50) lights again, the cursor
-    // over the menu at (300, 50).
+    // The right click dissolves the menu back from the bottom rows up (the
+    // mask's colours 255 to 200 are empty, so the first rows show on the
+    // 19th retrace); the entry under the mouse (entry 0, at y = 50) lights
+    // again with the cursor over the menu at (300, 50) after the 86th.
     const long menu_back =
         find(std::size_t(back), [](const e2e::FrameLine& line, const platform::IndexedPng& f) {
             return line.time_ms >= 15500 && at(f, 5, 199) == fixture::menu_colour;
@@ -210,7 +211,7 @@ TEST_F(ScriptedShow, HighlightUnderTheCursorTextPageAfterItsDissolvePageTurnsAnd
         });
     ASSERT_GE(relit, 0);
     EXPECT_EQ(run->frames[std::size_t(relit)].frame - run->frames[std::size_t(menu_back)].frame,
-              85);
+              86 - 19);
     EXPECT_LT(run->frames[std::size_t(relit)].time_ms, 17500);
     const platform::IndexedPng restored = run->png(run->frames[std::size_t(relit)].frame);
     EXPECT_TRUE(all_of(restored, 113, 54, 40, 10, fixture::highlight_colour(0)));
@@ -263,7 +264,9 @@ TEST_F(ScriptedShow, ClosingPictureFadesFromWhiteHoldsThenFadesOutWithTheMusic) 
     });
     ASSERT_GE(start, 0);
     // From white, 63 visible steps (red 62 .. 0), then 70 retraces held, then
-    // 63 steps to black (green 62 .. 0) while the volume falls.
+    // 63 steps to black (green 62 .. 0) while the volume falls.  The last
+    // step never shows in mode 13h: the sound stops and mode 12h is set
+    // before that retrace ends.
     std::vector<std::pair<std::int64_t, int>> in, out;
     for (std::size_t i = std::size_t(start) + 1; i < run->frames.size(); ++i) {
         const platform::IndexedPng f = run->png(run->frames[i].frame);
@@ -274,10 +277,12 @@ TEST_F(ScriptedShow, ClosingPictureFadesFromWhiteHoldsThenFadesOutWithTheMusic) 
             out.emplace_back(run->frames[i].frame, green(f, fixture::closing_colour));
     }
     ASSERT_EQ(in.size(), 63u);
-    ASSERT_EQ(out.size(), 63u);
+    ASSERT_EQ(out.size(), 62u);
     for (int k = 0; k < 63; ++k) {
         EXPECT_EQ(in[std::size_t(k)].second, 62 - k);
         EXPECT_EQ(in[std::size_t(k)].first, in[0].first + k);
+    }
+    for (int k = 0; k < 62; ++k) {
         EXPECT_EQ(out[std::size_t(k)].second, 62 - k);
         EXPECT_EQ(out[std::size_t(k)].first, out[0].first + k);
     }
@@ -316,11 +321,13 @@ TEST_F(ScriptedShow, LogoAt640x480FadesInOver127FramesAndOutOver63ThenTheShowEnd
     }
     ASSERT_FALSE(lit.empty());
     // Colour 0's red reaches 1 on the fade-in's third step (63/128 a step),
-    // 62 on its 126th, and black on the fade-out's 63rd.
+    // 62 on its 126th, and 1 on the fade-out's 62nd.  The 63rd (black) never
+    // shows: the show sets text mode before that retrace ends.
     const std::int64_t s = lit.front().first - 3;
     EXPECT_EQ(peak, s + 126);
-    EXPECT_EQ(black_again, s + 127 + 63);
     EXPECT_EQ(lit.back().first, s + 127 + 62);
+    EXPECT_EQ(lit.back().second, 1);
+    EXPECT_EQ(black_again, -1);
     const platform::IndexedPng top = run->png(peak);
     for (int x = 240; x < 272; ++x)
         EXPECT_EQ(at(top, x, 178), ((x - 240) / 4) % 8) << x;
@@ -328,14 +335,14 @@ TEST_F(ScriptedShow, LogoAt640x480FadesInOver127FramesAndOutOver63ThenTheShowEnd
     EXPECT_EQ(at(top, 240, 182), 0);
     // Nothing after the logo: text mode writes no frames.
     EXPECT_EQ(run->frames.back().mode, "12h");
-    EXPECT_EQ(run->frames.back().frame, black_again);
+    EXPECT_EQ(run->frames.back().frame, lit.back().first);
 }
 
 TEST(RefusedShow, MissingCursorSpriteEndsWithStatus1BeforeAnyModeSwitch) {
     qvtest::TempDir folder;
     folder.write("end.txt", std::string("11000 click right\n"));
-    const Run run = e2e::run_show(folder, {"--script", folder.file("end.txt")},
-                                  fixture::Options{10, fixture::logo(4, 8)});
+    const ShowRun run = e2e::run_show(folder, {"--script", folder.file("end.txt")},
+                                      fixture::Options{10, fixture::logo(4, 8)});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, e2e::hint);
     EXPECT_EQ(run.err,
@@ -347,8 +354,8 @@ TEST(RefusedShow, OversizedLogoHeaderIsRefusedAndTheShowEndsNormally) {
     qvtest::TempDir folder;
     folder.write("end.txt", std::string("11000 click right\n"));
     // 3 x 100 x 40 = 12000 bytes of planes, more than the 8992 read.
-    const Run run = e2e::run_show(folder, {"--script", folder.file("end.txt")},
-                                  fixture::Options{11, fixture::logo(40, 100)});
+    const ShowRun run = e2e::run_show(folder, {"--script", folder.file("end.txt")},
+                                      fixture::Options{11, fixture::logo(40, 100)});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, e2e::hint + e2e::closing_line);
     EXPECT_EQ(run.err, "skelwyn.spr: its planes need 12016 bytes but only 8992 were read; the "
@@ -360,7 +367,7 @@ TEST(RefusedShow, OversizedLogoHeaderIsRefusedAndTheShowEndsNormally) {
 
 TEST(Tour, WithoutAScriptTheTourVisitsEveryPageAndEndsTheShow) {
     qvtest::TempDir folder;
-    const Run run = e2e::run_show(folder, {});
+    const ShowRun run = e2e::run_show(folder, {});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, e2e::hint + e2e::closing_line);
     EXPECT_EQ(run.err, "");
