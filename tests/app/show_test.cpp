@@ -72,7 +72,7 @@ TEST(ButtonSprites, ACursorAsWideAsTheScreenIsRefused) {
 }
 
 TEST(ShowDeathTest, MissingCursorSpriteEndsTheShowBeforeAnyModeSwitch) {
-    InFolder show(fixture::Options{10, fixture::logo(4, 8)});
+    InFolder show(fixture::Options{10, fixture::logo(4, 8), ""});
     EXPECT_EXIT(
         {
             RecordingMachine machine;

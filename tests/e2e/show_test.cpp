@@ -342,7 +342,7 @@ TEST(RefusedShow, MissingCursorSpriteEndsWithStatus1BeforeAnyModeSwitch) {
     qvtest::TempDir folder;
     folder.write("end.txt", std::string("11000 click right\n"));
     const ShowRun run = e2e::run_show(folder, {"--script", folder.file("end.txt")},
-                                      fixture::Options{10, fixture::logo(4, 8)});
+                                      fixture::Options{10, fixture::logo(4, 8), ""});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, e2e::hint);
     EXPECT_EQ(run.err,
@@ -355,7 +355,7 @@ TEST(RefusedShow, OversizedLogoHeaderIsRefusedAndTheShowEndsNormally) {
     folder.write("end.txt", std::string("11000 click right\n"));
     // 3 x 100 x 40 = 12000 bytes of planes, more than the 8992 read.
     const ShowRun run = e2e::run_show(folder, {"--script", folder.file("end.txt")},
-                                      fixture::Options{11, fixture::logo(40, 100)});
+                                      fixture::Options{11, fixture::logo(40, 100), ""});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, e2e::hint + e2e::closing_line);
     EXPECT_EQ(run.err, "skelwyn.spr: its planes need 12016 bytes but only 8992 were read; the "
@@ -363,6 +363,26 @@ TEST(RefusedShow, OversizedLogoHeaderIsRefusedAndTheShowEndsNormally) {
     ASSERT_FALSE(run.frames.empty());
     for (const e2e::FrameLine& line : run.frames)
         EXPECT_EQ(line.mode, "13h");
+}
+
+TEST(RefusedShow, AMissingEntryMidShowStopsTheSoundAndEndsWithItsMessage) {
+    qvtest::TempDir folder;
+    fixture::Options options;
+    options.left_out = "debut2.raw";
+    const ShowRun run = e2e::run_show(folder, {"--audio-out", folder.file("music.wav")}, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, e2e::hint + "Unable to open 'debut2.raw' in ressources !\n");
+    EXPECT_EQ(run.err, "");
+    // The music played until then and its file was finished at the exit:
+    // the data chunk's size is what follows it.
+    const std::string wav = e2e::slurp(folder.file("music.wav"));
+    ASSERT_GT(wav.size(), 44u);
+    const std::uint32_t data_size =
+        std::uint32_t(std::uint8_t(wav[40])) | std::uint32_t(std::uint8_t(wav[41])) << 8 |
+        std::uint32_t(std::uint8_t(wav[42])) << 16 | std::uint32_t(std::uint8_t(wav[43])) << 24;
+    EXPECT_EQ(wav.compare(36, 4, "data"), 0);
+    EXPECT_EQ(data_size, wav.size() - 44);
+    EXPECT_GT(data_size, 0u);
 }
 
 TEST(Tour, WithoutAScriptTheTourVisitsEveryPageAndEndsTheShow) {

@@ -142,6 +142,7 @@ inline Bytes logo_pal() {
 struct Options {
     int sprite_count = 11;
     Bytes logo = fixture::logo(4, 8);
+    std::string left_out; // an entry the archive does not hold
 };
 
 inline qvtools::Bytes archive(const Options& options = {}) {
@@ -149,7 +150,9 @@ inline qvtools::Bytes archive(const Options& options = {}) {
                                          "howtoget.txt", "contacts.txt", "credits.txt"};
     qvtools::ArchiveWriter w;
     std::string error;
-    auto add = [&](const char* name, const Bytes& bytes) { w.add(name, bytes, 0, error); };
+    auto add = [&](const char* name, const Bytes& bytes) {
+        if (options.left_out != name) w.add(name, bytes, 0, error);
+    };
     add("menu1.pal", pal_of(0, 20, 40));
     add("menu1.raw", raw_of(solid(320, 200, menu_colour)));
     add("menu2.pal", pal_of(5, 5, 5));
