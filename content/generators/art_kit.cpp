@@ -30,11 +30,10 @@ double smoothstep(double e0, double e1, double v) {
 }
 
 double bayer(int x, int y) {
-    static const int m[8][8] = {
-        {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
-        {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
-        {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
-        {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
+    static const int m[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+                                {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+                                {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+                                {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
     return (m[y & 7][x & 7] + 0.5) / 64.0;
 }
 
@@ -90,7 +89,8 @@ Picture Picture::crop(int x, int y, int w, int h) const {
     Picture out(w, h);
     out.palette_ = palette_;
     for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i) out.at(i, j) = inside(x + i, y + j) ? at(x + i, y + j) : 0;
+        for (int i = 0; i < w; ++i)
+            out.at(i, j) = inside(x + i, y + j) ? at(x + i, y + j) : 0;
     return out;
 }
 
@@ -124,13 +124,15 @@ Coverage Coverage::blurred(int radius) const {
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 float s = 0;
-                for (int d = -radius; d <= radius; ++d) s += a.at(x + d, y);
+                for (int d = -radius; d <= radius; ++d)
+                    s += a.at(x + d, y);
                 h.ref(x, y) = s / float(2 * radius + 1);
             }
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 float s = 0;
-                for (int d = -radius; d <= radius; ++d) s += h.at(x, y + d);
+                for (int d = -radius; d <= radius; ++d)
+                    s += h.at(x, y + d);
                 a.ref(x, y) = s / float(2 * radius + 1);
             }
     }
@@ -269,8 +271,8 @@ void draw_title(Picture& p, const Coverage& text, int x, int y, const TitleStyle
         }
 }
 
-int draw_title_centred(Picture& p, const Typeface& face, const std::string& text, int size,
-                       int cx, int y, const TitleStyle& style, int tracking) {
+int draw_title_centred(Picture& p, const Typeface& face, const std::string& text, int size, int cx,
+                       int y, const TitleStyle& style, int tracking) {
     int ascent = 0;
     Coverage c = face.render(text, size, false, ascent, tracking);
     // Centre on the ink, not on the advance box.

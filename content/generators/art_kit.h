@@ -56,6 +56,8 @@ class Picture {
     Ramp ramp(int first, int count, const std::vector<Rgb>& stops);
     const std::vector<std::uint8_t>& palette() const { return palette_; }
     void copy_palette(const Picture& other) { palette_ = other.palette_; }
+    // Keeps only the first n entries in the file (a picture of few colours).
+    void trim_palette(int n) { palette_.resize(std::size_t(n) * 3); }
 
     // The w x h area at (x, y), with this picture's palette.
     Picture crop(int x, int y, int w, int h) const;
@@ -135,8 +137,8 @@ struct TitleStyle {
 void draw_title(Picture& p, const Coverage& text, int x, int y, const TitleStyle& style);
 
 // Lettering centred on column cx with its top at y; returns its width.
-int draw_title_centred(Picture& p, const Typeface& face, const std::string& text, int size,
-                       int cx, int y, const TitleStyle& style, int tracking = 0);
+int draw_title_centred(Picture& p, const Typeface& face, const std::string& text, int size, int cx,
+                       int y, const TitleStyle& style, int tracking = 0);
 
 // Writes an error line for the generator named and returns 1.
 int fail(const char* program, const std::string& message);

@@ -29,8 +29,7 @@ int main(int argc, char** argv) {
             double angle = std::atan2(dy, dx);
             // Five arms turning outwards, a soft dithered front.
             double swirl = 0.5 + 0.5 * std::sin(5.0 * angle + r * 9.0);
-            key[std::size_t(y) * W + x] =
-                0.62 * r + 0.16 * swirl + 0.22 * art::bayer(x, y);
+            key[std::size_t(y) * W + x] = 0.62 * r + 0.16 * swirl + 0.22 * art::bayer(x, y);
         }
     // Rank the pixels: equal shares of 250 per colour, ties broken by position.
     std::vector<int> order(key.size());

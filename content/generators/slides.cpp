@@ -103,7 +103,8 @@ Picture debut2(const Faces& f) {
     Picture p(W, H);
     Ramp back = p.ramp(1, 31, {hex(0x000000), hex(0x0c0828), hex(0x000000)});
     for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) p.at(x, y) = back.at(double(y) / (H - 1), x, y);
+        for (int x = 0; x < W; ++x)
+            p.at(x, y) = back.at(double(y) / (H - 1), x, y);
     const std::uint32_t hues[6][2] = {{0x400000, 0xff6040}, {0x402000, 0xffc040},
                                       {0x003000, 0x60ff80}, {0x002040, 0x40c0ff},
                                       {0x200040, 0xc060ff}, {0x400020, 0xff60c0}};
@@ -118,14 +119,14 @@ Picture debut2(const Faces& f) {
             int y = centre + dy;
             if (y < 0 || y >= H) continue;
             double t = std::cos(dy / 7.0 * pi / 2);
-            for (int x = 0; x < W; ++x) p.at(x, y) = r.at(t * 0.95, x, y);
+            for (int x = 0; x < W; ++x)
+                p.at(x, y) = r.at(t * 0.95, x, y);
         }
     }
     stars(p, 2, 0, 226);
     art::TitleStyle gold = gold_title(p);
     gold.fill = p.ramp(128, 64,
-                       {hex(0x081030), hex(0x305090), hex(0x90c0f0), hex(0xe8f4ff),
-                        hex(0xffffff)});
+                       {hex(0x081030), hex(0x305090), hex(0x90c0f0), hex(0xe8f4ff), hex(0xffffff)});
     gold.outline_radius = 2;
     gold.shadow_dx = 4;
     gold.shadow_dy = 4;
@@ -141,8 +142,8 @@ Picture debut2(const Faces& f) {
 Picture debut3(const Faces& f) {
     Picture p(W, H);
     const int horizon = 128;
-    Ramp sky = p.ramp(1, 48, {hex(0x080420), hex(0x2a0850), hex(0x801868), hex(0xf06048),
-                              hex(0xffb050)});
+    Ramp sky =
+        p.ramp(1, 48, {hex(0x080420), hex(0x2a0850), hex(0x801868), hex(0xf06048), hex(0xffb050)});
     Ramp sun = p.ramp(49, 24, {hex(0xff3070), hex(0xff8040), hex(0xffe060)});
     Ramp hills = p.ramp(73, 16, {hex(0x080418), hex(0x301040)});
     Ramp floor = p.ramp(89, 16, {hex(0x05020c), hex(0x200830)});
@@ -180,8 +181,8 @@ Picture debut3(const Faces& f) {
         }
     // A ridge of hills in front of the sun.
     for (int x = 0; x < W; ++x) {
-        double h = 10 + 7 * std::sin(x / 23.0) + 5 * std::sin(x / 9.0 + 1.3) +
-                   3 * std::sin(x / 4.0 + 0.7);
+        double h =
+            10 + 7 * std::sin(x / 23.0) + 5 * std::sin(x / 9.0 + 1.3) + 3 * std::sin(x / 4.0 + 0.7);
         if (x > 110 && x < 210) h *= 0.45; // a pass where the sun shows through
         for (int y = horizon - int(h); y < horizon; ++y)
             p.at(x, y) = hills.at(double(horizon - y) / 22.0, x, y);
@@ -205,7 +206,7 @@ Picture debut4(const Faces& f) {
         for (int x = 0; x < W; ++x) {
             double dx = x - 160.0, dy = (y - 100.0) * 1.2;
             double r = std::hypot(dx, dy) + 0.5;
-            double u = 900.0 / r;                    // depth along the tunnel
+            double u = 900.0 / r;                     // depth along the tunnel
             double v = std::atan2(dy, dx) / pi * 8.0; // around it
             bool check = (int(std::floor(u / 6.0)) + int(std::floor(v + u / 30.0))) & 1;
             double light = art::clamp01(r / 150.0);
@@ -230,7 +231,8 @@ Picture theend(const Faces& f) {
     Ramp violet = p.ramp(73, 24, {hex(0x081030), hex(0x6020a0), hex(0xd090ff)});
     Ramp land = p.ramp(97, 16, {hex(0x000000), hex(0x0c1020)});
     for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) p.at(x, y) = sky.at(double(y) / H, x, y);
+        for (int x = 0; x < W; ++x)
+            p.at(x, y) = sky.at(double(y) / H, x, y);
     stars(p, 5, 140, 226, 120);
     // Curtains: a wavy band whose brightness falls off below its lower edge.
     for (int x = 0; x < W; ++x) {
@@ -248,7 +250,8 @@ Picture theend(const Faces& f) {
     }
     for (int x = 0; x < W; ++x) {
         int ridge = 160 + int(10 * std::sin(x / 31.0) + 6 * std::sin(x / 11.0 + 1.0));
-        for (int y = ridge; y < H; ++y) p.at(x, y) = land.at(double(y - ridge) / 40.0, x, y);
+        for (int y = ridge; y < H; ++y)
+            p.at(x, y) = land.at(double(y - ridge) / 40.0, x, y);
     }
     art::TitleStyle gold = gold_title(p);
     art::TitleStyle silver = silver_title(p);
@@ -265,7 +268,8 @@ int main(int argc, char** argv) {
     if (argc != 3) return art::fail(me, "usage: slides OUTPUT_DIR FONT_DIR");
     const std::string out = argv[1];
     Faces faces(argv[2]);
-    if (!faces.ok()) return art::fail(me, "the DejaVu faces cannot be read from " + std::string(argv[2]));
+    if (!faces.ok())
+        return art::fail(me, "the DejaVu faces cannot be read from " + std::string(argv[2]));
     struct Made {
         const char* name;
         Picture picture;
