@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "content/generators/art_kit.h"
+#include "content/generators/menu_layout.h"
 
 namespace {
 
@@ -23,23 +24,10 @@ using art::Ramp;
 constexpr int W = 320;
 constexpr int H = 200;
 
-// Where each highlight goes on the screen; the show's menu places its sprites
-// at these corners and reacts in the row bands between them.
-struct Label {
-    const char* text;
-    int x, y;
-};
-constexpr Label labels[6] = {
-    {"General information", 113, 54}, {"Competitions", 94, 80}, {"Features", 84, 108},
-    {"How to get there", 80, 132},    {"Contacts", 83, 154},    {"Credits", 92, 173}};
-constexpr int label_height = 18;   // fits every band: 54..71, ..., 173..190
-constexpr int label_pad = 8;       // bar margin left and right of the lettering
-constexpr int label_baseline = 13; // baseline row inside the highlight
+using namespace menu_layout;
 
-// The viewer's arrows, at the corners the viewer draws them.
-constexpr int up_x = 278, up_y = 63;
-constexpr int down_x = 280, down_y = 106;
-constexpr int arrow_w = 36, arrow_h = 34;
+constexpr int label_pad = 8;       // bar margin left and right of the lettering
+constexpr int label_baseline = 12; // baseline row inside the highlight
 
 // Palette plan.
 struct Plan {
@@ -49,14 +37,14 @@ struct Plan {
     Ramp title{128, 48};
     std::uint8_t title_outline = 176;
     std::uint8_t title_shadow = 177;
-    Ramp label{178, 16};
+    Ramp label{label_first, label_count};
     Ramp bar{194, 16};
-    std::uint8_t lit_ink = 210;
+    std::uint8_t lit_ink = menu_layout::lit_ink;
     std::uint8_t lit_glint = 211;
     std::uint8_t label_shadow = 212;
-    Ramp panel{214, 16};
-    std::uint8_t text_ink = 230;
-    std::uint8_t text_shadow = 231;
+    Ramp panel{panel_first, panel_count};
+    std::uint8_t text_ink = menu_layout::text_ink;
+    std::uint8_t text_shadow = menu_layout::text_shadow;
     std::uint8_t heading_ink = 232;
     Ramp arrow{234, 8};
     Ramp arrow_lit{242, 8};
