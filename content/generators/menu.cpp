@@ -106,9 +106,9 @@ void draw_space(Picture& p, const Plan& k) {
 
 // A globe on the dark side of its sun, lined with latitudes and longitudes;
 // the labels run down its shadowed left limb.
-void draw_globe(Picture& p, const Plan& k) {
-    const double cx = 178, cy = 142, r = 116;
-    const double lx = 0.80, ly = -0.40, lz = 0.45; // light from the upper right
+void draw_globe(Picture& p, const Plan& k, double cx, double cy, double r) {
+    const double lx = 0.80, ly = -0.40, lz = 0.45;  // light from the upper right
+    const double halo = std::min(4.0, r / 6.0) / r; // a few pixels of air
     constexpr double pi = 3.14159265358979323846;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
@@ -117,18 +117,18 @@ void draw_globe(Picture& p, const Plan& k) {
             if (d2 > 1.0) {
                 // A thin halo of air around the globe.
                 double out = std::sqrt(d2) - 1.0;
-                if (out < 0.035) p.at(x, y) = k.air.at(0.5 - out * 12.0, x, y);
+                if (out < halo) p.at(x, y) = k.air.at(0.5 - 0.5 * out / halo, x, y);
                 continue;
             }
             double nz = std::sqrt(1.0 - d2);
             double diffuse = std::max(0.0, nx * lx + ny * ly + nz * lz);
-            double t = 0.06 + 0.8 * std::pow(diffuse, 1.3);
+            double t = 0.04 + 0.85 * std::pow(diffuse, 1.6);
             double lat = std::asin(-ny);
             double lon = std::atan2(nx, nz) + 0.35;
             double fl = std::fabs(std::fmod(lat / (pi / 10) + 10.5, 1.0) - 0.5);
             double fo = std::fabs(std::fmod(lon / (pi / 9) + 10.5, 1.0) - 0.5);
             // Lines keep about one pixel wide as they curve towards the limb.
-            double width = 0.02 / std::max(nz, 0.25);
+            double width = 0.02 / std::max(nz, 0.25) * 116.0 / r;
             if (fl < width * 1.2 || fo < width * 1.6 / std::max(std::cos(lat), 0.2))
                 t += 0.12 + 0.2 * diffuse;
             p.at(x, y) = k.planet.at(t, x, y);
@@ -332,10 +332,12 @@ void draw_viewer(Picture& p, const Plan& k, const FaceSheet& face) {
         w = draw_with_face(scratch, face, hint, 0, 0);
     }
     draw_with_face(p, face, hint, (page_x0 + page_x1) / 2 - w / 2, 187, k.text_ink, k.heading_ink);
-    // The arrows' column: a slim bar of air joining the two sockets.
-    for (int y = 20; y < 180; ++y)
+    // The arrows' column: a slim bar of air between two small globes.
+    for (int y = 30; y < 168; ++y)
         for (int x = 296; x <= 298; ++x)
             p.at(x, y) = k.air.flat(x == 297 ? 0.55 : 0.2);
+    draw_globe(p, k, 297.5, 30, 14);
+    draw_globe(p, k, 297.5, 168, 10);
 }
 
 // An arrow button at (x, y): a bevelled triangle pointing up or down.
@@ -412,7 +414,7 @@ int main(int argc, char** argv) {
     Picture menu(W, H);
     const Plan k = make_palette(menu);
     draw_space(menu, k);
-    draw_globe(menu, k);
+    draw_globe(menu, k, 178, 142, 116);
     draw_heading(menu, k, serif);
     Picture lit = menu;
     std::vector<Placed> placed;
