@@ -168,14 +168,23 @@ Picture debut3(const Faces& f) {
             } else {
                 double depth = double(y - horizon) / (H - horizon); // 0 far, 1 near
                 p.at(x, y) = floor.at(depth, x, y);
-                // Perspective grid: rows spaced by 1/z, columns fanning out.
+                // The far floor is lost in a glowing haze: a grid there would
+                // only crowd into noise.
+                const double haze = 0.2;
+                if (depth < haze) {
+                    p.at(x, y) = grid.at(0.3 * (1.0 - depth / haze), x, y);
+                    continue;
+                }
+                // Perspective grid: rows spaced by 1/z, columns fanning out,
+                // each line at least a pixel wide.
                 double z = 1.0 / (depth + 0.04);
                 double row = std::fmod(z * 2.0, 1.0);
+                double row_step = 2.0 / ((depth + 0.04) * (depth + 0.04) * (H - horizon));
                 double col = (x - 160.0) / (depth + 0.04) / 40.0;
                 double cf = std::fabs(col - std::round(col));
-                double line_w = 0.05 + 0.02 / (depth + 0.1);
-                // Far rows crowd into noise: the grid fades in from the horizon.
-                bool on = (depth > 0.1 && row < 0.08 + depth * 0.1) || cf < line_w * (0.3 + depth);
+                double spacing = 40.0 * (depth + 0.04);
+                bool on = row < std::max(0.06 + depth * 0.1, row_step) ||
+                          cf < std::max(0.04 + 0.04 * depth, 0.5 / spacing);
                 if (on) p.at(x, y) = grid.at(0.35 + 0.65 * depth, x, y);
             }
         }
@@ -240,9 +249,10 @@ Picture theend(const Faces& f) {
         double top = edge - 70 - 20 * std::sin(x / 29.0 + 1.0);
         double ray = 0.55 + 0.45 * std::sin(x / 3.1) * std::sin(x / 7.3 + 0.5);
         for (int y = 0; y < H; ++y) {
-            if (y > edge || y < top) continue;
+            if (y < top) continue;
             double t = (y - top) / (edge - top); // 0 at the top, 1 at the edge
             double glow = t * t * ray;
+            if (y > edge) glow = ray * (1.0 - (y - edge) / 8.0); // a soft lower hem
             if (glow < 0.08) continue;
             bool purple = y < top + (edge - top) * 0.35;
             p.at(x, y) = purple ? violet.at(glow * 1.3, x, y) : green.at(glow, x, y);
