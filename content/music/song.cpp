@@ -280,11 +280,12 @@ s3m::Pattern lead_enters() {
     crash_at(p, 0);
     chords(p, four, 20);
     dance_beat(p, 0, 2);
-    // Bar three plays on to row 44; the fill starts at (2,45).
-    for (int r = 32; r < 45; r += 4)
+    // Bar three plays on to row 43 and holds its breath for a row; the fill
+    // starts at (2,45).
+    for (int r = 32; r < 44; r += 4)
         kick_at(p, r);
     snare_at(p, 36);
-    for (int r = 32; r < 45; r += 2)
+    for (int r = 32; r < 44; r += 2)
         hat_at(p, r, r % 4 == 2 ? 26 : 16, r % 4 == 2);
     for (int b = 0; b < 3; ++b) {
         rolling_bass(p, b, four[b]);
@@ -297,6 +298,7 @@ s3m::Pattern lead_enters() {
            "B5 . ~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ~");
     // (2,45): toms tumble down and the beat falls to half time under the
     // held note while the third picture goes and the fourth comes.
+    kick_at(p, 45);
     tom_at(p, 45, 65, 46);
     tom_at(p, 46, 60, 50);
     tom_at(p, 47, 55, 54);
