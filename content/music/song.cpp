@@ -315,6 +315,8 @@ s3m::Pattern lead_enters() {
 
 s3m::Pattern build_up() {
     s3m::Pattern p(channel_count);
+    // The lead's held B would clash with D minor and F: let it go.
+    melody(p, 0, 0, "^");
     pads(p, 0, Dm, 22);
     pads(p, 16, F, 22);
     pads(p, 32, E, 24);
