@@ -229,6 +229,10 @@ s3m::Pattern intro() {
     pads(p, 32, G, 26);
     arp(p, 16, 32, F, 8);
     arp(p, 32, 47, G, 12);
+    // A soft low root under each chord, so the pads do not float alone.
+    put(p, 0, c_bass, Am.bass, i_bass, 28);
+    put(p, 16, c_bass, F.bass, i_bass, 28);
+    put(p, 32, c_bass, G.bass, i_bass, 30);
     // (0,47): the first picture leaves on a hit a sixteenth before the bar,
     // the harmony turns to E, and a snare roll grows under a swelling cymbal.
     kick_at(p, 47);
