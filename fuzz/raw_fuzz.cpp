@@ -2,6 +2,7 @@
 // picture is always whole (missing bytes 0) and the mask's lists together
 // name every pixel exactly once.
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "app/dissolve.h"
@@ -14,8 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (picture.pixel_count != 64000) return 0;
     IFILE* stream = new IMEMFILE(data, static_cast<std::uint32_t>(size));
     delete load_raw(picture, stream);
-    for (std::size_t i = 0; i < 64000; ++i)
-        if (picture.pixels[i] != (i < size ? data[i] : 0)) fuzz::broken();
+    static const std::uint8_t zeros[64000] = {};
+    const std::size_t given = size < 64000 ? size : 64000;
+    if (std::memcmp(picture.pixels.get(), data, given) != 0 ||
+        std::memcmp(picture.pixels.get() + given, zeros, 64000 - given) != 0)
+        fuzz::broken();
 
     const auto table = make_wipe_table(picture.pixels.get());
     if (!table) return 0;
