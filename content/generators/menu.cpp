@@ -220,7 +220,7 @@ void draw_heading(Picture& p, const Plan& k, const art::Typeface& serif) {
 // also the gap between letters.
 struct FaceSheet {
     Picture sheet{1, 1};
-    int cell_w = 0, cell_h = 0, columns = 16, space = 3;
+    int cell_w = 0, cell_h = 0, columns = 16, space = 4;
     std::vector<unsigned> codes;
 };
 
