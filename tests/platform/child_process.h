@@ -27,7 +27,8 @@ struct Child {
 // `env` entries ("NAME=value") replace or add to the test's own environment;
 // "NAME" alone removes the variable.
 inline Child spawn_child(const std::vector<std::string>& args, const std::string& out_path,
-                         const std::string& err_path, const std::vector<std::string>& env = {}) {
+                         const std::string& err_path, const std::vector<std::string>& env = {},
+                         const std::string& cwd = "") {
     Child c;
     c.out_path = out_path;
     c.err_path = err_path;
@@ -51,6 +52,7 @@ inline Child spawn_child(const std::vector<std::string>& args, const std::string
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);

@@ -124,8 +124,10 @@ int trial_show(int argc, char** argv) {
         }
         if ((buttons & 2) && !(prev_buttons & 2)) break;
         prev_buttons = buttons;
-        while (bios_key_waiting())
+        while (bios_key_waiting()) {
             std::printf("key %d\n", bios_read_key() & 0xFF);
+            std::fflush(stdout);
+        }
     }
     bios_set_mode(mode_text);
     std::printf("trial: done\n");
