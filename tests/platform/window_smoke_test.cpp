@@ -13,6 +13,7 @@
 #include "platform/vga.h"
 #include "tests/support/temp_dir.h"
 #include "trial_picture.h"
+#include "x_window_close.h"
 
 using namespace qvtest;
 
@@ -172,6 +173,36 @@ TEST(WindowSmokeTest, TrialShowInARealWindow) {
     ASSERT_EQ(png.width, 320);
     ASSERT_EQ(png.height, 200);
     EXPECT_EQ(png.pixels[5 * 320 + 300], trial::colour_at(300, 5));
+}
+
+TEST(WindowSmokeTest, ClosingTheWindowEndsWith0AndASignalWith130) {
+    if (VirtualDisplay::xvfb_path().empty()) GTEST_SKIP() << "Xvfb not installed";
+    TempDir scratch, work;
+    VirtualDisplay display(scratch);
+    ASSERT_FALSE(display.name().empty()) << "no X server could be started";
+    auto start = [&] {
+        const Child show = spawn_child({QV_TRIAL, "--no-sound"}, work.file("show.out"),
+                                       work.file("show.err"), {"DISPLAY=" + display.name()});
+        const bool ready = wait_until(
+            [&] { return read_text(show.out_path).find("ready\n") != std::string::npos; },
+            std::chrono::seconds(60));
+        EXPECT_TRUE(ready) << read_text(show.err_path);
+        return show;
+    };
+
+    const Child closed = start();
+    const RunResult found = display.x("xdotool", {"search", "--name", "qv_trial"});
+    ASSERT_EQ(found.status, 0);
+    ASSERT_TRUE(ask_window_to_close(display.name(), std::stoul(trim(found.out))));
+    EXPECT_EQ(wait_child(closed, std::chrono::seconds(60)), 0);
+    EXPECT_EQ(read_text(closed.err_path), "");
+
+    for (int signal : {SIGTERM, SIGINT}) {
+        const Child stopped = start();
+        kill(stopped.pid, signal);
+        EXPECT_EQ(wait_child(stopped, std::chrono::seconds(60)), 130) << signal;
+        EXPECT_EQ(read_text(stopped.err_path), "");
+    }
 }
 
 } // namespace
