@@ -14,6 +14,7 @@
 #include "gfx/palette.h"
 #include "gfx/sprite_set.h"
 #include "tools/lib/archive_writer.h"
+#include "tools/lib/logo.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -141,6 +142,19 @@ int main(int argc, char** argv) {
     head.push_back(std::uint8_t(line.size()));
     seed("font", "two_glyphs",
          cat(cat(head, text(line)), font_bytes({&glyph_a, &glyph_b}, "AB", 4)));
+
+    // PNG views: the first byte picks the layout (0 picture, 1 palette,
+    // 2 sprites, 3 font, 4 logo; bit 3 adds the palette cut from the end).
+    seed("png_views", "picture_grey", cat(Bytes{0}, Bytes(64000, 7)));
+    seed("png_views", "palette", cat(Bytes{1}, pal_bytes(grey)));
+    seed("png_views", "sprites_with_palette",
+         cat(cat(Bytes{2 | 8}, sprite_set_bytes({&small, &glyph_a})), pal_bytes(grey)));
+    seed("png_views", "font", cat(Bytes{3}, font_bytes({&glyph_a, &glyph_b}, "AB", 4)));
+    std::vector<std::uint8_t> logo;
+    std::string error;
+    const std::vector<std::uint8_t> logo_pixels(16 * 3, 5);
+    if (qvtools::logo_bytes(16, 3, logo_pixels, logo, error))
+        seed("png_views", "logo", cat(Bytes{4}, logo));
 
     return failures == 0 ? 0 : 1;
 }
