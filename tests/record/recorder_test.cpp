@@ -226,8 +226,7 @@ class Recording : public testing::TestWithParam<Case> {};
 TEST_P(Recording, HasThePicturesAndSoundAtTheirTimes) {
     const Case c = GetParam();
     qvtest::TempDir dir;
-    const std::string path =
-        std::getenv("QV_KEEP") ? std::string("/tmp/") + c.name : dir.file(c.name);
+    const std::string path = dir.file(c.name);
     Recorder rec;
     std::string error;
     ASSERT_TRUE(rec.open(path, c.size, rate, error, RecordProgress::none)) << error;
