@@ -118,7 +118,6 @@ struct Recorder::State {
 
     // Sound, kept as it came until a whole encoder frame is there.
     std::vector<std::int16_t> pending; // interleaved stereo
-    std::int64_t samples_received = 0;
     std::int64_t samples_sent = 0;
 
     bool shift_audio = false; // WebM: see drain()
@@ -257,6 +256,11 @@ struct Recorder::State {
 
     void summary(Ticks end) {
         if (progress == RecordProgress::none) return;
+        if (failed) {
+            // The caller reports the failure: leave it a clean line.
+            if (progress == RecordProgress::terminal) std::fputs("\r\033[K", stderr);
+            return;
+        }
         const double wall = wall_seconds();
         const double show = ticks_to_seconds(end);
         const std::int64_t bytes = oc != nullptr && oc->pb != nullptr ? avio_size(oc->pb) : -1;
@@ -451,7 +455,9 @@ bool Recorder::open(const std::string& path, RecordSize size, int sample_rate, s
     if (progress == RecordProgress::automatic)
         progress = ::isatty(2) ? RecordProgress::terminal : RecordProgress::summary;
     s_->progress = progress;
-    av_log_set_level(AV_LOG_ERROR);
+    // Every failure comes back as one line of our own; FFmpeg's own log
+    // would only add lines of its own around it.
+    av_log_set_level(AV_LOG_QUIET);
     if (!s_->setup(error)) {
         const bool created = s_->oc != nullptr && s_->oc->pb != nullptr;
         s_->release();
@@ -500,7 +506,6 @@ void Recorder::samples(const std::int16_t* interleaved_stereo, std::size_t frame
     if (!is_open() || s_->failed || interleaved_stereo == nullptr) return;
     State& s = *s_;
     s.pending.insert(s.pending.end(), interleaved_stereo, interleaved_stereo + 2 * frames);
-    s.samples_received += std::int64_t(frames);
     s.send_whole_sound_frames();
 }
 
