@@ -248,7 +248,10 @@ struct Recorder::State {
         if (now - last_progress < std::chrono::milliseconds(250)) return;
         last_progress = now;
         const double wall = wall_seconds();
-        std::fprintf(stderr, "\rrecording: %s of show, %.0f frames/s\033[K",
+        // The cursor goes back to the line's start: a message from elsewhere
+        // (the show stopped by --max-time) then overwrites this line instead
+        // of trailing after it.
+        std::fprintf(stderr, "\rrecording: %s of show, %.0f frames/s\033[K\r",
                      show_time(ticks_to_seconds(last_time)).c_str(),
                      wall > 0 ? double(frames_seen) / wall : 0.0);
         std::fflush(stderr);
@@ -325,7 +328,7 @@ bool Recorder::State::setup(std::string& err) {
         av_opt_set(venc->priv_data, "deadline", "realtime", 0);
         av_opt_set_int(venc->priv_data, "cpu-used", 8, 0);
         av_opt_set_int(venc->priv_data, "row-mt", 1, 0);
-        av_opt_set_int(venc->priv_data, "crf", 30, 0);
+        av_opt_set_int(venc->priv_data, "crf", 36, 0);
         venc->bit_rate = 0;
     } else {
         av_opt_set(venc->priv_data, "preset", "veryfast", 0);
