@@ -24,4 +24,14 @@ class FrameSink {
     virtual void frame(const Frame& f) = 0;
 };
 
+// Sinks that receive every frame that ends in a graphics mode (captures,
+// recordings).  The caller keeps each sink alive while it is registered.
+void add_frame_sink(FrameSink* sink);
+void remove_frame_sink(FrameSink* sink);
+bool have_frame_sinks();
+
+// For hosts: a retrace has ended and display memory and the DAC hold frame
+// `number`; in a graphics mode, hands it to every registered sink.
+void emit_frame(std::int64_t number);
+
 } // namespace platform

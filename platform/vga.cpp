@@ -31,6 +31,7 @@ struct Vga {
     std::uint8_t graphics_index = 0;
 
     std::array<std::uint8_t, 768> dac{};
+    std::uint64_t changes = 0;
     std::uint8_t dac_write = 0;
     std::uint8_t dac_read = 0;
     int dac_write_component = 0;
@@ -195,6 +196,7 @@ void port_out(std::uint16_t port, std::uint8_t value) {
     Vga& v = vga();
     switch (port) {
     case vga_port::attribute_index:
+        ++v.changes;
         if (!v.attribute_flip_data) {
             v.attribute_index = value & 0x1F;
             v.display_enabled = (value & 0x20) != 0;
@@ -224,6 +226,7 @@ void port_out(std::uint16_t port, std::uint8_t value) {
         v.dac_write_component = 0;
         break;
     case vga_port::dac_data:
+        ++v.changes;
         v.dac[std::size_t(v.dac_write) * 3 + std::size_t(v.dac_write_component)] = value & 0x3F;
         if (++v.dac_write_component == 3) {
             v.dac_write_component = 0;
@@ -237,6 +240,7 @@ void port_out(std::uint16_t port, std::uint8_t value) {
 
 void bios_set_mode(std::uint8_t mode) {
     Vga& v = vga();
+    ++v.changes;
     v.mode = mode;
     v.mode_origin = now();
     v.linear.fill(0);
@@ -283,6 +287,7 @@ std::uint8_t* display_memory() {
 void display_write(std::uint32_t offset, std::uint8_t value) {
     Vga& v = vga();
     offset &= display_window_size - 1;
+    ++v.changes;
     if (v.mode != mode_planar16) {
         v.linear[offset] = value;
         return;
@@ -382,6 +387,10 @@ void scan_out(std::uint8_t* out) {
             }
         }
     }
+}
+
+std::uint64_t picture_changes() {
+    return vga().changes;
 }
 
 const std::uint8_t* dac_levels() {

@@ -78,6 +78,11 @@ constexpr std::uint8_t dac_to_8bit(std::uint8_t v) {
     return std::uint8_t((v << 2) | (v >> 4));
 }
 
+// Counts the changes that can alter the picture other than stores through
+// display_memory(): mode sets, display_write, attribute and DAC writes.  A
+// window compares it (and mode 13h memory) to show only frames that changed.
+std::uint64_t picture_changes();
+
 // Retrace geometry of the current mode, in dot clock ticks from the start of
 // a frame: 449 lines (13h, 03h) or 525 lines (12h) of 800 dots, the vertical
 // retrace pulse on lines 412-414 or 490-492.

@@ -47,7 +47,8 @@ TEST(Manifest, PackRefusesWhatTheArchiveCannotHold) {
     const PackCase cases[] = {
         {"a.txt file a.txt\nB.TXT file sub/b.txt\n", ""},
         {"a.txt file a.txt\nA.TXT file a.txt\n", "2: entry 'A.TXT' is already in the archive"},
-        {"a.txt png a.txt\n", "1: unknown kind 'png' (known: file)"},
+        {"a.txt png a.txt\n",
+         "1: unknown kind 'png' (known: file picture palette sprites font logo)"},
         {"a.txt file\n", "1: kind 'file' takes 1 source(s), found 0"},
         {"a.txt file a.txt a.txt\n", "1: kind 'file' takes 1 source(s), found 2"},
         {"fifteen.chars.x file a.txt\n",

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 
 #include "tests/support/temp_dir.h"
+#include "tests/tools/png_fixture.h"
 #include "tools/lib/archive_writer.h"
+#include "tools/lib/levels.h"
 
 extern char** environ;
 
@@ -264,6 +266,98 @@ TEST(Qvres, PackRefusesABadManifestAndWritesNothing) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("qvres: " + bad + ":2: cannot open '", 0), 0u) << r.err;
     EXPECT_FALSE(std::filesystem::exists(s.archive));
+}
+
+// Every kind packed by the real tool from PNG and font sources, and extracted
+// back as PNG views equal to the sources, pixel for pixel.
+TEST(Qvres, PackEveryKindAndExtractPngViews) {
+    TempDir dir;
+    auto picture = indexed_picture(320, 200, 256, [](int x, int y) { return (x + 3 * y) & 255; });
+    auto sprite_a = indexed_picture(3, 2, 8, [](int x, int y) { return x + y; });
+    auto sprite_b = indexed_picture(5, 4, 8, [](int x, int) { return x; });
+    auto logo = indexed_picture(16, 3, 8, [](int x, int y) { return (x + y) & 7; });
+    auto glyphs = indexed_picture(8, 4, 2, [](int x, int y) { return x < 4 && y == 1 ? 1 : 0; });
+    write_png(dir, "menu1.png", picture);
+    write_png(dir, "a.png", sprite_a);
+    write_png(dir, "b.png", sprite_b);
+    write_png(dir, "logo.png", logo);
+    write_png(dir, "glyphs.png", glyphs);
+    dir.write("f.font", std::string("sheet glyphs.png\ncell 4 4\ncolumns 2\nchars 65 66\n"
+                                    "space 2\n"));
+    std::string manifest = dir.write("m.txt", std::string("menu1.raw picture menu1.png\n"
+                                                          "menu1.pal palette menu1.png\n"
+                                                          "buttons.spc sprites a.png b.png\n"
+                                                          "font.fnt font f.font\n"
+                                                          "skelwyn.spr logo logo.png\n"
+                                                          "skelwyn.pal palette logo.png\n"
+                                                          "note.txt file f.font\n"));
+    Outcome pack = qvres(dir, {"pack", dir.file("a.res"), manifest});
+    ASSERT_EQ(pack.status, 0) << pack.err;
+    EXPECT_EQ(pack.out, "packed 7 entries into " + dir.file("a.res") + "\n");
+
+    // A link planted under a view's name is replaced, never written through.
+    std::filesystem::create_directory(dir.path() / "out");
+    std::string outside = dir.write("outside.txt", std::string("untouched"));
+    std::filesystem::create_symlink(outside, dir.path() / "out" / "menu1.raw.png");
+
+    Outcome r = qvres(dir, {"extract", "--png", dir.file("a.res"), dir.file("out")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "extracted 7 of 7 entries into " + dir.file("out") + ", 7 PNG views\n");
+    EXPECT_EQ(str(read_bytes(outside)), "untouched");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.path() / "out" / "menu1.raw.png"));
+
+    auto out = [&](const std::string& name) { return read_png(dir.file("out/" + name)); };
+    auto dac_exact = [](std::vector<std::uint8_t> rgb8) {
+        for (auto& v : rgb8)
+            v = qvtools::level_from_dac(qvtools::level_to_dac(v));
+        rgb8.resize(768, 0);
+        return rgb8;
+    };
+    platform::IndexedPng back = out("menu1.raw.png");
+    EXPECT_EQ(back.pixels, picture.pixels);
+    EXPECT_EQ(back.palette, dac_exact(picture.palette));
+    EXPECT_EQ(out("menu1.pal.png").palette, dac_exact(picture.palette));
+    EXPECT_EQ(out("buttons.spc.0.png").pixels, sprite_a.pixels);
+    EXPECT_EQ(out("buttons.spc.1.png").pixels, sprite_b.pixels);
+    EXPECT_EQ(out("buttons.spc.1.png").palette, qvtools::grey_png_palette());
+    back = out("skelwyn.spr.png");
+    EXPECT_EQ(back.pixels, logo.pixels);
+    EXPECT_EQ(back.palette, dac_exact(logo.palette));
+    back = out("font.fnt.png");
+    ASSERT_EQ(back.width, 16 * 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(back.pixels[std::size_t(y * back.width + x)], glyphs.pixels[y * 8 + x]);
+    EXPECT_EQ(str(read_bytes(dir.file("out/font.fnt.font"))),
+              "# rebuilt from a .fnt by qvres extract --png\nsheet font.fnt.png\ncell 4 4\n"
+              "columns 16\nchars 65 66\nspace 2\n");
+    EXPECT_EQ(str(read_bytes(dir.file("out/note.txt"))), str(read_bytes(dir.file("f.font"))));
+
+    // A refusal at pack time names the file and the reason.
+    dir.write("m2.txt", std::string("skelwyn.spr logo menu1.png\n"));
+    Outcome bad = qvres(dir, {"pack", dir.file("b.res"), dir.file("m2.txt")});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "qvres: " + dir.file("m2.txt") + ":1: " + dir.file("menu1.png") +
+                           ": the logo is 320x200 pixels: its header and three planes take "
+                           "24016 bytes, and the show reads only 8992\n");
+}
+
+// A view that cannot be made is named, the entry itself is still extracted,
+// and the status says something is missing.
+TEST(Qvres, ExtractPngNamesEntriesThatCannotBeViewed) {
+    TempDir dir;
+    qvtools::ArchiveWriter w;
+    std::string error;
+    ASSERT_TRUE(w.add("short.raw", Bytes(100, 1), 0, error));
+    ASSERT_TRUE(w.add("short.raw.png", Bytes(3, 2), 0, error));
+    std::string archive = dir.write("v.res", w.build());
+    Outcome r = qvres(dir, {"extract", "--png", archive, dir.file("out")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "qvres: no view of entry 'short.raw': a picture is 320x200, 64000 bytes; "
+                     "this entry is 100\n");
+    EXPECT_EQ(read_bytes(dir.file("out/short.raw")), Bytes(100, 1));
+    EXPECT_EQ(read_bytes(dir.file("out/short.raw.png")), Bytes(3, 2));
 }
 
 } // namespace

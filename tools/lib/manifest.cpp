@@ -5,6 +5,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "tools/lib/conversions.h"
+
 namespace qvtools {
 
 namespace {
@@ -17,6 +19,11 @@ bool convert_file(const ConversionInput& in, Converted& out, std::string& error)
 
 const std::vector<ConversionKind> kinds = {
     {"file", 1, 1, convert_file, "the source file stored as it is"},
+    {"picture", 1, 1, convert_picture, "a 320x200 indexed PNG as .raw picture bytes"},
+    {"palette", 1, 1, convert_palette, "an indexed PNG's palette as a .pal (6-bit levels)"},
+    {"sprites", 1, 32767, convert_sprites, "indexed PNGs as a .spc sprite set, in order"},
+    {"font", 1, 1, convert_font, "a .font source (sheet, cell, columns, chars, space) as a .fnt"},
+    {"logo", 1, 1, convert_logo, "an indexed PNG of colours 0-7 as the three-plane .spr logo"},
 };
 
 char fold(char c) {

@@ -1,0 +1,11 @@
+// The quorvane program: the host runs the show; headless without a script,
+// the built-in tour is its input.
+#include "app/show.h"
+#include "app/tour.h"
+#include "platform/host.h"
+
+int main(int argc, char** argv) {
+    static Tour tour;
+    platform::set_builtin_tour(&tour);
+    return platform::run_host(argc, argv, show_main);
+}

@@ -1,0 +1,284 @@
+#include "app/show.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "app/closing_logo.h"
+#include "app/dissolve.h"
+#include "app/music.h"
+#include "app/slides.h"
+#include "gfx/bitmap.h"
+#include "gfx/font.h"
+#include "gfx/palette.h"
+#include "gfx/screen.h"
+#include "gfx/sprite_set.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+#include "platform/sound.h"
+#include "platform/vga.h"
+#include "res/resource_file.h"
+#include "ui/menu_entry.h"
+#include "ui/mouse.h"
+#include "ui/presentation.h"
+#include "ui/region_list.h"
+
+const char* const entry_names[menu_entry_count] = {
+    "general.txt", "competit.txt", "features.txt", "howtoget.txt", "contacts.txt", "credits.txt",
+};
+const std::int32_t entry_bounds[menu_entry_count + 1] = {0, 77, 104, 130, 152, 171, 199};
+const std::int32_t highlight_positions[8][2] = {
+    {113, 54}, {94, 80}, {84, 108}, {80, 132}, {83, 154}, {92, 173}, {278, 63}, {280, 106},
+};
+
+// Static initialisation, in this order; the run-time destroys them in the
+// reverse order at process end.
+SpriteSet button_sprites;
+Palette menu_palette;
+Palette viewer_palette;
+Bitmap menu_picture(320, 200);
+Bitmap viewer_picture(320, 200);
+
+namespace {
+
+constexpr std::uint16_t screen_width = 320;
+constexpr std::uint16_t screen_height = 200;
+
+// The heap objects the entry makes.  Only the screen and the archive are ever
+// destroyed by the show (at its end); the others live until the process ends,
+// held here so that they stay reachable.
+struct ShowObjects {
+    std::unique_ptr<IRESFILE> archive;
+    std::unique_ptr<Font> font;
+    std::unique_ptr<Screen> screen;
+    std::unique_ptr<Mouse> mouse;
+    std::unique_ptr<Bitmap> cursor_background;
+    std::unique_ptr<Bitmap> menu_backgrounds[menu_entry_count];
+    std::unique_ptr<MenuEntry> menu_entries[menu_entry_count];
+    std::unique_ptr<Palette> closing_black;
+};
+
+ShowObjects& objects() {
+    static ShowObjects held;
+    return held;
+}
+
+struct SlideRow {
+    enum Kind { slide, wait } kind;
+    const char* picture;
+    const char* palette;
+    std::int32_t fade_in;
+    std::int32_t position;
+    std::int32_t row;
+    std::int32_t fade_out;
+};
+
+// The opening, in step with the music: each slide fades in, waits for its
+// point of the song and fades out; the last one stays.
+constexpr SlideRow opening[] = {
+    {SlideRow::slide, "debut1.raw", "debut1.pal", 64, 0, 47, 64},
+    {SlideRow::wait, nullptr, nullptr, 0, 0, 59, 0},
+    {SlideRow::slide, "debut2.raw", "debut2.pal", 64, 1, 47, 64},
+    {SlideRow::wait, nullptr, nullptr, 0, 0, 61, 0},
+    {SlideRow::slide, "debut3.raw", "debut3.pal", 64, 2, 45, 64},
+    {SlideRow::slide, "debut4.raw", "debut4.pal", 80, 0, 0, 0},
+    {SlideRow::wait, nullptr, nullptr, 0, 4, 0, 0},
+};
+
+constexpr std::int32_t menu_fade_steps = 32;
+constexpr std::int32_t closing_fade_steps = 64;
+constexpr std::int32_t closing_hold_retraces = 70;
+constexpr int full_volume = 64;
+
+// Every load opens its entry as a new stream and destroys it right after.
+void load_palette_entry(Palette& palette, const char* name) {
+    delete palette.load_pal(presentation().archive->open(name));
+}
+
+// A fatal exit in a graphics mode (a missing entry, a sound error) leaves the
+// display in text mode, as the show's own end does.
+void back_to_text_mode() {
+    if (platform::bios_current_mode() != platform::mode_text)
+        platform::bios_set_mode(platform::mode_text);
+}
+
+void load_menu_resources(Presentation& p) {
+    load_palette_entry(menu_palette, "menu1.pal");
+    delete load_raw(menu_picture, p.archive->open("menu1.raw"));
+    load_palette_entry(viewer_palette, "menu2.pal");
+    delete load_raw(viewer_picture, p.archive->open("menu2.raw"));
+
+    // A second run in one process (the tests) must not strand the first
+    // run's sprites; nothing else holds them by now.
+    if (button_sprites.count > 0) button_sprites.destroy_sprites();
+    delete button_sprites.load(p.archive->open("buttons.spc"));
+    char why[160];
+    if (!check_button_sprites(button_sprites, why, sizeof why)) {
+        // Before any mode switch: the terminal is still as the user left it.
+        std::fprintf(stderr, "buttons.spc: %s\n", why);
+        platform::program_exit(1);
+    }
+
+    IFILE* stream = p.archive->open("font.fnt");
+    objects().font = std::make_unique<Font>(*stream);
+    delete stream;
+    p.font = objects().font.get();
+}
+
+void set_up_sound(int argc, platform::SoundModule** module) {
+    platform::sound_set_defaults();
+    // The outcome is not examined: a cancelled set-up leaves the choice to
+    // the initialisation, which detects.
+    if (argc < 2)
+        platform::sound_detect();
+    else
+        platform::sound_setup_interactive();
+    platform::sound_init();
+    const int code = platform::sound_load_module("module.qvr", module);
+    if (code != 0) platform::sound_error_exit(code);
+}
+
+void set_up_graphics(Presentation& p) {
+    ShowObjects& o = objects();
+    o.screen = std::make_unique<Screen>(screen_width, screen_height);
+    p.screen = o.screen.get();
+    platform::at_program_exit(&back_to_text_mode);
+
+    p.cursor_image = button_sprites.get(cursor_sprite);
+    // The whole cursor always fits on the screen.
+    o.mouse = std::make_unique<Mouse>(std::uint16_t(p.screen->width - p.cursor_image->width),
+                                      std::uint16_t(p.screen->height - p.cursor_image->height));
+    p.mouse = o.mouse.get();
+    o.cursor_background = std::make_unique<Bitmap>(p.cursor_image->width, p.cursor_image->height);
+    p.cursor_background = o.cursor_background.get();
+
+    IFILE* mask = p.archive->open("f.raw");
+    build_wipe_table(mask);
+    delete mask;
+}
+
+void run_opening(Screen& screen) {
+    for (const SlideRow& row : opening) {
+        if (row.kind == SlideRow::slide)
+            show_slide(screen, row.picture, row.palette, row.fade_in, row.position, row.row,
+                       row.fade_out);
+        else
+            wait_music(row.position, row.row);
+    }
+}
+
+void run_menu(Presentation& p) {
+    ShowObjects& o = objects();
+    show_picture(*p.screen, &menu_picture, &menu_palette, 0, menu_fade_steps);
+    // The screen holds the bare menu picture: what each highlight covers.
+    for (int i = 0; i < menu_entry_count; ++i) {
+        const Bitmap& highlight = *button_sprites.get(i);
+        o.menu_backgrounds[i] = std::make_unique<Bitmap>(highlight.width, highlight.height);
+        o.menu_backgrounds[i]->grab_from(*p.screen, std::uint16_t(highlight_positions[i][0]),
+                                         std::uint16_t(highlight_positions[i][1]));
+    }
+    RegionList menu_list(p.mouse);
+    for (int i = 0; i < menu_entry_count; ++i) {
+        o.menu_entries[i] = std::make_unique<MenuEntry>(
+            entry_bounds[i], entry_bounds[i + 1], entry_names[i], button_sprites.get(i),
+            o.menu_backgrounds[i].get(), highlight_positions[i][0], highlight_positions[i][1],
+            p.screen, &menu_list);
+        menu_list.push(o.menu_entries[i].get());
+    }
+    event_loop(menu_list);
+}
+
+void run_closing(Presentation& p, platform::SoundModule* module) {
+    ShowObjects& o = objects();
+    {
+        std::unique_ptr<Palette> palette = load_palette("theend.pal");
+        std::unique_ptr<Bitmap> picture = load_picture("theend.raw");
+        show_picture(*p.screen, picture.release(), palette.release(), 1, closing_fade_steps);
+    }
+    wait_retraces(closing_hold_retraces);
+    load_palette_entry(menu_palette, "theend.pal");
+
+    // The picture fades to black while the music falls silent with it; the
+    // volume is never set to 0.
+    o.closing_black = std::make_unique<Palette>();
+    menu_palette.fade_start(*o.closing_black, 0, 255, closing_fade_steps);
+    for (int i = 0; i < closing_fade_steps; ++i) {
+        menu_palette.fade_step(*p.screen);
+        platform::sound_set_master_volume(full_volume - i);
+    }
+    menu_palette.fade_end();
+
+    platform::sound_stop_module(module);
+    const int code = platform::sound_free_module(module);
+    if (code != 0) platform::sound_error_exit(code);
+    platform::sound_close();
+
+    // Keys pressed during the show go no further.
+    while (platform::bios_key_waiting())
+        platform::bios_read_key();
+}
+
+} // namespace
+
+bool check_button_sprites(const SpriteSet& sprites, char* why, std::uint32_t why_size) {
+    static const char* const roles[needed_sprites] = {
+        "menu highlight 1", "menu highlight 2",    "menu highlight 3", "menu highlight 4",
+        "menu highlight 5", "menu highlight 6",    "up arrow",         "up arrow, hovered",
+        "down arrow",       "down arrow, hovered", "mouse cursor",
+    };
+    for (int i = 0; i < needed_sprites; ++i)
+        if (sprites.get(i) == nullptr) {
+            std::snprintf(why, why_size, "sprite %d (%s) is missing; sprites 0 to %d are needed", i,
+                          roles[i], needed_sprites - 1);
+            return false;
+        }
+    // The mouse range is the screen less the cursor: it must leave room.
+    const Bitmap& cursor = *sprites.get(cursor_sprite);
+    if (cursor.width >= screen_width || cursor.height >= screen_height) {
+        std::snprintf(why, why_size,
+                      "sprite %d (mouse cursor) is %ux%u; it must be smaller than %ux%u",
+                      cursor_sprite, unsigned(cursor.width), unsigned(cursor.height),
+                      unsigned(screen_width), unsigned(screen_height));
+        return false;
+    }
+    return true;
+}
+
+int show_main(int argc, char** /*argv*/) {
+    Presentation& p = presentation();
+    p = Presentation{};
+    p.menu_palette = &menu_palette;
+    p.menu_picture = &menu_picture;
+    p.viewer_palette = &viewer_palette;
+    p.viewer_picture = &viewer_picture;
+    p.button_sprites = &button_sprites;
+    ShowObjects& o = objects();
+
+    // Start-up, in text mode.
+    std::fputs("\n\n\nPut '-s' as a parameter for a manual sound-configuration.\n", stdout);
+    std::fflush(stdout);
+    o.archive = std::make_unique<IRESFILE>("quorvane.res");
+    p.archive = o.archive.get();
+    load_menu_resources(p);
+
+    platform::SoundModule* module = nullptr;
+    set_up_sound(argc, &module);
+    set_up_graphics(p);
+
+    platform::SoundPlayHandle handle = 0;
+    platform::sound_play_module(module, 0, &handle);
+    music_set_play_handle(handle);
+    run_opening(*p.screen);
+
+    run_menu(p);
+    run_closing(p, module);
+    show_closing_logo();
+
+    // Text mode again, then the archive file is closed.
+    o.screen.reset();
+    p.screen = nullptr;
+    o.archive.reset();
+    p.archive = nullptr;
+    std::fputs("Quorvane Skelwyn Tour '97 continues ...\n\n\n\n", stdout);
+    std::fflush(stdout);
+    return 0;
+}

@@ -1,0 +1,146 @@
+// Writes the fuzz targets' seed inputs, made with the project's own writers
+// so that each seed is a well-formed example of what its target reads:
+//   fuzz_seeds DIR    ->  DIR/<target>/<seed>
+// The output is the same on every run; scripts/fuzz.sh writes it into
+// fuzz/corpus/ before fuzzing.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gfx/bitmap.h"
+#include "gfx/font.h"
+#include "gfx/palette.h"
+#include "gfx/sprite_set.h"
+#include "tools/lib/archive_writer.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+fs::path root;
+int failures = 0;
+
+void seed(const std::string& target, const std::string& name, const Bytes& bytes) {
+    const fs::path dir = root / target;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    std::FILE* f = std::fopen((dir / name).string().c_str(), "wb");
+    if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
+        std::fprintf(stderr, "fuzz_seeds: cannot write %s/%s\n", target.c_str(), name.c_str());
+        ++failures;
+    }
+    if (f != nullptr) std::fclose(f);
+}
+
+Bytes text(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
+
+void put_u16(Bytes& out, std::uint16_t v) {
+    out.push_back(std::uint8_t(v));
+    out.push_back(std::uint8_t(v >> 8));
+}
+
+Bytes cat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A w x h bitmap with a pattern whose edges are partly 0 (transparent).
+Bitmap pattern(std::uint16_t w, std::uint16_t h, std::uint8_t colour) {
+    Bitmap b(w, h);
+    for (std::uint32_t i = 0; i < b.pixel_count; ++i)
+        b.pixels[i] = (i % w + i / w) % 3 == 0 ? 0 : std::uint8_t(colour + i % 5);
+    return b;
+}
+
+Bytes archive(const std::vector<std::pair<std::string, Bytes>>& entries) {
+    qvtools::ArchiveWriter w;
+    std::string error;
+    for (const auto& [name, bytes] : entries)
+        if (!w.add(name, bytes, 0, error)) {
+            std::fprintf(stderr, "fuzz_seeds: %s: %s\n", name.c_str(), error.c_str());
+            ++failures;
+        }
+    return w.build();
+}
+
+const char* const sample_text = "General information\r\n\r\n\tQuorvane Skelwyn Tour '97  \r\n"
+                                "A line that runs on well past the eighty characters a line "
+                                "of the page can hold, to be cut\n\n\n\nlast line without end";
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
+        return 2;
+    }
+    root = argv[1];
+
+    const Bitmap small = pattern(5, 3, 16);
+    const Bitmap glyph_a = pattern(6, 8, 32);
+    const Bitmap glyph_b = pattern(3, 8, 40);
+
+    // Archive directory and its entry streams.
+    const Bytes two =
+        archive({{"general.txt", text(sample_text)}, {"sprite.raw", bitmap_bytes(small)}});
+    seed("archive", "two_entries", two);
+    seed("archive", "empty", archive({}));
+    seed("extract", "two_entries", two);
+    seed("extract", "unsafe_names",
+         archive({{"../up", text("x")}, {"a.txt", text("a")}, {"A.TXT", text("b")}}));
+
+    // One compressed entry: declared size, read pattern, zlib data.
+    for (std::uint32_t declared : {std::uint32_t(text(sample_text).size()), 7u, 100000u}) {
+        Bytes head;
+        put_u16(head, std::uint16_t(declared));
+        put_u16(head, std::uint16_t(declared >> 16));
+        head.push_back(std::uint8_t(declared * 13));
+        seed("entry", "declared_" + std::to_string(declared),
+             cat(head, qvtools::zlib_compress(text(sample_text))));
+    }
+
+    seed("text", "sample", text(sample_text));
+    seed("text", "line_feeds", text("\n\n\na\r\r\n\n \t \nb\n"));
+
+    // Bitmaps: pen position, then the bitmap.
+    Bytes at_edge;
+    put_u16(at_edge, 318);
+    put_u16(at_edge, 198);
+    seed("bitmap", "inside", cat(Bytes(4, 0), bitmap_bytes(small)));
+    seed("bitmap", "at_edge", cat(at_edge, bitmap_bytes(pattern(40, 30, 1))));
+    seed("typed", "indexed8", typed_bitmap_bytes(small));
+    seed("typed", "other_kind", cat(Bytes{1}, bitmap_bytes(small)));
+
+    Bytes mask(640);
+    for (std::size_t i = 0; i < mask.size(); ++i)
+        mask[i] = std::uint8_t(i * 37 % 256);
+    seed("raw", "mask_rows", mask);
+
+    Palette grey;
+    for (int i = 0; i < 256; ++i)
+        grey.entries[std::size_t(i)] =
+            Colour{std::uint8_t(i / 4), std::uint8_t(i / 4), std::uint8_t(i / 4), 0};
+    Bytes range;
+    for (std::uint32_t v : {16u, 31u})
+        for (int k = 0; k < 4; ++k)
+            range.push_back(std::uint8_t(v >> (8 * k)));
+    seed("palette", "range_16_31", cat(range, pal_bytes(grey)));
+
+    seed("sprite", "three", sprite_set_bytes({&small, nullptr, &glyph_a}));
+
+    // Font: pen x, pen y, text length, text, then the .fnt.
+    const std::string line = "AB BA\\tA\\xB";
+    Bytes head;
+    put_u16(head, 4);
+    put_u16(head, 20);
+    head.push_back(std::uint8_t(line.size()));
+    seed("font", "two_glyphs",
+         cat(cat(head, text(line)), font_bytes({&glyph_a, &glyph_b}, "AB", 4)));
+
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,34 @@
+// The headless host: no window and no real clock.  Emulated time starts at 0
+// and jumps straight to the next event, so a show runs as fast as the
+// processor allows and the same inputs give the same frames, bit for bit.
+#pragma once
+
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/input_source.h"
+
+namespace platform {
+
+class HeadlessHost : public ClockHost {
+  public:
+    // `input` may be null (no input at all).  Reaching `max_time` ends the
+    // program with one message on standard error and status 3.
+    HeadlessHost(InputSource* input, Ticks max_time, std::string program);
+
+    // Delivers what is due at time 0, before the show starts.
+    void start();
+
+    Ticks next_event(Ticks t) override;
+    Ticks advance(Ticks from, Ticks to) override;
+    void frame_ended(std::int64_t frame) override;
+
+  private:
+    void deliver(Ticks t);
+
+    InputSource* input_;
+    Ticks max_time_;
+    std::string program_;
+};
+
+} // namespace platform

@@ -1,0 +1,163 @@
+#include "platform/host_options.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+// One host option: its name, whether it takes a value, how it is stored, and
+// its line in --help.  A new option is one more row.
+struct OptionSpec {
+    const char* name;
+    const char* value_name; // null: a flag
+    bool (*apply)(HostOptions& o, const char* value, std::string& error);
+    const char* help;
+};
+
+bool whole_number(const char* s, long lo, long hi, long& out) {
+    if (!*s) return false;
+    for (const char* p = s; *p; ++p)
+        if (*p < '0' || *p > '9') return false;
+    if (std::strlen(s) > 9) return false;
+    out = std::strtol(s, nullptr, 10);
+    return out >= lo && out <= hi;
+}
+
+bool not_empty(const char* v, const char* option, std::string& error) {
+    if (*v) return true;
+    error = std::string(option) + " needs a non-empty value";
+    return false;
+}
+
+const OptionSpec option_specs[] = {
+    {"--headless", nullptr,
+     [](HostOptions& o, const char*, std::string&) { return o.headless = true; },
+     "run without a window, in virtual time, as fast as possible"},
+    {"--script", "FILE",
+     [](HostOptions& o, const char* v, std::string& e) {
+         o.script = v;
+         return not_empty(v, "--script", e);
+     },
+     "headless input: scripted mouse and keys"},
+    {"--capture", "DIR",
+     [](HostOptions& o, const char* v, std::string& e) {
+         o.capture = v;
+         return not_empty(v, "--capture", e);
+     },
+     "write every changed frame as DIR/NNNNNN.png, listed in DIR/frames.tsv"},
+    {"--audio-out", "FILE",
+     [](HostOptions& o, const char* v, std::string& e) {
+         o.audio_out = v;
+         return not_empty(v, "--audio-out", e);
+     },
+     "headless: write the music as a WAV file"},
+    {"--max-time", "SECONDS",
+     [](HostOptions& o, const char* v, std::string& e) {
+         char* end = nullptr;
+         const double s = std::strtod(v, &end);
+         // Digits and a point only: no signs, exponents, infinities or NaNs.
+         const bool plain = *v && std::strspn(v, "0123456789.") == std::strlen(v);
+         if (!plain || end == v || *end || !std::isfinite(s) || s <= 0 || s > 1e7) {
+             e = std::string("--max-time needs a number of seconds above 0, found '") + v + "'";
+             return false;
+         }
+         o.max_time_s = s;
+         return true;
+     },
+     "headless: stop after this much show time (default 900), exit status 3"},
+    {"--no-mouse", nullptr,
+     [](HostOptions& o, const char*, std::string&) { return o.no_mouse = true; },
+     "behave as a PC without a mouse driver"},
+    {"--no-sound", nullptr,
+     [](HostOptions& o, const char*, std::string&) { return o.no_sound = true; },
+     "play the music on the silent device"},
+    {"--data", "DIR",
+     [](HostOptions& o, const char* v, std::string& e) {
+         o.data = v;
+         return not_empty(v, "--data", e);
+     },
+     "the folder that holds the show's files (default: the current one)"},
+    {"--fullscreen", nullptr,
+     [](HostOptions& o, const char*, std::string&) { return o.fullscreen = true; },
+     "start in full screen"},
+    {"--scale", "N",
+     [](HostOptions& o, const char* v, std::string& e) {
+         long n = 0;
+         if (!whole_number(v, 1, 16, n)) {
+             e = std::string("--scale needs a whole number from 1 to 16, found '") + v + "'";
+             return false;
+         }
+         o.scale = int(n);
+         return true;
+     },
+     "window of 320N x 240N pixels (default 3)"},
+    {"--help", nullptr, [](HostOptions& o, const char*, std::string&) { return o.help = true; },
+     "print this help and exit"},
+    {"--version", nullptr,
+     [](HostOptions& o, const char*, std::string&) { return o.version = true; },
+     "print the version and exit"},
+};
+
+const OptionSpec* find_option(std::string_view name) {
+    for (const OptionSpec& spec : option_specs)
+        if (name == spec.name) return &spec;
+    return nullptr;
+}
+
+} // namespace
+
+bool parse_host_options(int argc, char** argv, HostOptions& options, std::vector<char*>& show_args,
+                        std::string& error) {
+    show_args.clear();
+    if (argc > 0) show_args.push_back(argv[0]);
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const std::size_t eq = arg.find('=');
+        const OptionSpec* spec = find_option(arg.substr(0, eq));
+        if (!spec) { // not ours: the show's
+            show_args.push_back(argv[i]);
+            continue;
+        }
+        if (eq != std::string_view::npos && !spec->value_name) {
+            error = std::string(spec->name) + " takes no value";
+            return false;
+        }
+        const char* value = "";
+        if (spec->value_name) {
+            if (eq != std::string_view::npos) {
+                value = argv[i] + eq + 1;
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                error = std::string(spec->name) + " needs a value (" + spec->value_name + ")";
+                return false;
+            }
+        }
+        if (!spec->apply(options, value, error)) return false;
+    }
+    return true;
+}
+
+std::string host_usage(const std::string& program) {
+    std::string out = "usage: " + program +
+                      " [host options] [show arguments]\n\n"
+                      "The show treats any argument as a request for the interactive sound "
+                      "set-up.\n\nHost options:\n";
+    for (const OptionSpec& spec : option_specs) {
+        std::string left = std::string("  ") + spec.name;
+        if (spec.value_name) left += std::string(" ") + spec.value_name;
+        if (left.size() < 24)
+            left.resize(24, ' ');
+        else
+            left += "  ";
+        out += left + spec.help + "\n";
+    }
+    out += "\nWindow keys: Alt+Enter or F11 full screen, F12 screenshot into the current "
+           "folder.\n";
+    return out;
+}
+
+} // namespace platform

@@ -1,0 +1,35 @@
+// The host's own command-line options, taken off the command line before the
+// show sees it (as GUI toolkits do).  Everything else reaches the show
+// unchanged and in order, argv[0] first.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct HostOptions {
+    bool headless = false;
+    std::string script;    // --script FILE
+    std::string capture;   // --capture DIR
+    std::string audio_out; // --audio-out FILE
+    double max_time_s = 900;
+    bool no_mouse = false;
+    bool no_sound = false;
+    std::string data; // --data DIR; empty: the current folder
+    bool fullscreen = false;
+    int scale = 3; // window of 320N x 240N
+    bool help = false;
+    bool version = false;
+};
+
+// False with a one-line message in `error` for a bad host option (a missing
+// or malformed value).  `show_args` receives argv[0] and every argument that
+// is not a host option; its pointers point into argv.
+bool parse_host_options(int argc, char** argv, HostOptions& options, std::vector<char*>& show_args,
+                        std::string& error);
+
+// The option list for --help.
+std::string host_usage(const std::string& program);
+
+} // namespace platform

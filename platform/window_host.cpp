@@ -1,0 +1,309 @@
+#include "platform/window_host.h"
+
+#include <SDL.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/frame_convert.h"
+#include "platform/frame_sink.h"
+#include "platform/interrupt_signal.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+#include "platform/png_file.h"
+#include "platform/process.h"
+#include "platform/sound.h"
+#include "platform/vga.h"
+
+namespace platform {
+
+namespace {
+
+// Behind the real clock by more than this many frames, the window stops
+// racing to catch up and drops whole frames instead.
+constexpr Ticks frames_behind_before_dropping = 3;
+
+// The size of the pointer's world in text mode, as a DOS mouse driver has it.
+constexpr int text_mode_width = 640;
+constexpr int text_mode_height = 200;
+
+bool is_no_display_driver(const char* name) {
+    return name == nullptr || std::strcmp(name, "offscreen") == 0 ||
+           std::strcmp(name, "dummy") == 0;
+}
+
+} // namespace
+
+std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::string& error) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("no display to open a window on (") + SDL_GetError() +
+                "); use --headless to run without one";
+        return nullptr;
+    }
+    if (is_no_display_driver(SDL_GetCurrentVideoDriver())) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        error = "no display to open a window on; use --headless to run without one";
+        return nullptr;
+    }
+    std::unique_ptr<WindowHost> host(new WindowHost());
+    host->options_ = options;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    host->window_ =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         320 * options.scale, 240 * options.scale, flags);
+    if (host->window_) host->renderer_ = SDL_CreateRenderer(host->window_, -1, 0);
+    if (!host->renderer_) {
+        error = std::string("cannot open a window (") + SDL_GetError() +
+                "); use --headless to run without one";
+        return nullptr;
+    }
+    host->shown_linear_.assign(64000, 0);
+    host->perf_hz_ = SDL_GetPerformanceFrequency();
+    host->perf_origin_ = SDL_GetPerformanceCounter();
+    host->present();
+    return host;
+}
+
+WindowHost::~WindowHost() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void WindowHost::start() {
+    perf_origin_ = SDL_GetPerformanceCounter() - ticks_to_perf(now());
+}
+
+// Counter values to ticks and back without overflowing 64 bits over long runs.
+std::int64_t WindowHost::perf_to_ticks(std::uint64_t perf) const {
+    return std::int64_t((perf / perf_hz_) * std::uint64_t(dot_clock_hz) +
+                        (perf % perf_hz_) * std::uint64_t(dot_clock_hz) / perf_hz_);
+}
+
+std::uint64_t WindowHost::ticks_to_perf(Ticks t) const {
+    const std::uint64_t u = std::uint64_t(t);
+    const std::uint64_t hz = std::uint64_t(dot_clock_hz);
+    // Rounded up, so that a sleep never ends before the emulated time it is for.
+    return (u / hz) * perf_hz_ + ((u % hz) * perf_hz_ + hz - 1) / hz;
+}
+
+Ticks WindowHost::next_event(Ticks) {
+    // Input from the window arrives while idle() sleeps; the retrace edges
+    // are the only events of the emulated clock.
+    return never;
+}
+
+Ticks WindowHost::advance(Ticks, Ticks to) {
+    if (interrupt_requested()) program_exit(130);
+    input_held_ = false;
+    pump_events();
+    const std::uint64_t target = perf_origin_ + ticks_to_perf(to);
+    std::uint64_t real = SDL_GetPerformanceCounter();
+    if (real > target) {
+        const Ticks behind = perf_to_ticks(real - perf_origin_) - to;
+        const Ticks frame = retrace_timing().frame;
+        if (behind > frames_behind_before_dropping * frame) return to + (behind / frame) * frame;
+        return to;
+    }
+    while (real < target) {
+        // Rounded up to whole milliseconds: rounding down would spin.
+        const std::uint64_t ms = ((target - real) * 1000 + perf_hz_ - 1) / perf_hz_;
+        SDL_Event e;
+        if (input_held_) {
+            SDL_Delay(Uint32(ms));
+        } else if (SDL_WaitEventTimeout(&e, int(ms))) {
+            handle(e);
+            pump_events();
+        }
+        if (interrupt_requested()) program_exit(130);
+        real = SDL_GetPerformanceCounter();
+    }
+    return to;
+}
+
+void WindowHost::frame_ended(std::int64_t frame) {
+    sound_advance(now());
+    emit_frame(frame);
+    if (picture_changed()) present();
+}
+
+void WindowHost::pump_events() {
+    SDL_Event e;
+    while (!input_held_ && SDL_PollEvent(&e))
+        handle(e);
+}
+
+bool WindowHost::picture_changed() {
+    bool changed = redraw_ || picture_changes() != shown_changes_;
+    // Mode 13h memory is written directly, past any counter.
+    if (bios_current_mode() == mode_linear256 &&
+        std::memcmp(shown_linear_.data(), display_memory(), shown_linear_.size()) != 0) {
+        std::memcpy(shown_linear_.data(), display_memory(), shown_linear_.size());
+        changed = true;
+    }
+    shown_changes_ = picture_changes();
+    redraw_ = false;
+    return changed;
+}
+
+void WindowHost::present() {
+    const int w = screen_width(), h = screen_height();
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (w > 0) {
+        if (w != texture_w_ || h != texture_h_) {
+            if (texture_) SDL_DestroyTexture(texture_);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STREAMING, w, h);
+            texture_w_ = w;
+            texture_h_ = h;
+            // The pointer's pixel depends on the mode: map it again.
+            int wx = 0, wy = 0;
+            SDL_GetMouseState(&wx, &wy);
+            if (SDL_GetMouseFocus() == window_) update_pointer(wx, wy);
+        }
+        const std::size_t count = std::size_t(w) * std::size_t(h);
+        indices_.resize(count);
+        pixels_.resize(count);
+        scan_out(indices_.data());
+        build_colour_lookup(dac_levels(), lookup_);
+        convert_frame(indices_.data(), count, lookup_, pixels_.data());
+        if (texture_) {
+            SDL_UpdateTexture(texture_, nullptr, pixels_.data(), w * 4);
+            int ow = 0, oh = 0;
+            SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+            const ViewRect r = fit_four_by_three(ow, oh);
+            const SDL_Rect dst{r.x, r.y, r.w, r.h};
+            SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+        }
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+void WindowHost::update_pointer(int wx, int wy) {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    const ViewRect r = fit_four_by_three(ww, wh);
+    int width = screen_width(), height = screen_height();
+    if (width == 0) {
+        width = text_mode_width;
+        height = text_mode_height;
+    }
+    int x = 0, y = 0;
+    window_to_pixel(r, wx, wy, width, height, x, y);
+    mouse_host_move(x, y);
+    // The show draws its own pointer over the picture; the host's stays
+    // visible over the borders.
+    const bool over_picture = inside(r, wx, wy);
+    if (over_picture != cursor_hidden_) {
+        SDL_ShowCursor(over_picture ? SDL_DISABLE : SDL_ENABLE);
+        cursor_hidden_ = over_picture;
+    }
+}
+
+void WindowHost::handle(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_QUIT:
+        program_exit(0);
+    case SDL_WINDOWEVENT:
+        redraw_ = true;
+        if (e.window.event == SDL_WINDOWEVENT_LEAVE && cursor_hidden_) {
+            SDL_ShowCursor(SDL_ENABLE);
+            cursor_hidden_ = false;
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        update_pointer(e.motion.x, e.motion.y);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        update_pointer(e.button.x, e.button.y);
+        std::uint8_t bit = 0;
+        if (e.button.button == SDL_BUTTON_LEFT) bit = 1;
+        if (e.button.button == SDL_BUTTON_RIGHT) bit = 2;
+        if (e.type == SDL_MOUSEBUTTONDOWN)
+            buttons_ = std::uint8_t(buttons_ | bit);
+        else
+            buttons_ = std::uint8_t(buttons_ & ~bit);
+        mouse_host_buttons(buttons_);
+        // A quick click's press and release often arrive together; the show
+        // must poll between them to see the click at all.
+        input_held_ = true;
+        break;
+    }
+    case SDL_KEYDOWN: {
+        const SDL_Keycode key = e.key.keysym.sym;
+        const bool enter = key == SDLK_RETURN || key == SDLK_KP_ENTER;
+        // Host keys stay with the host; they never reach the BIOS buffer.
+        if (key == SDLK_F11 || (enter && (e.key.keysym.mod & KMOD_ALT))) {
+            if (!e.key.repeat) toggle_fullscreen();
+        } else if (key == SDLK_F12) {
+            if (!e.key.repeat) screenshot();
+        } else if (enter) {
+            keyboard_push(13);
+        } else if (key == SDLK_ESCAPE) {
+            keyboard_push(27);
+        } else if (key == SDLK_BACKSPACE) {
+            keyboard_push(8);
+        } else if (key == SDLK_TAB) {
+            keyboard_push(9);
+        }
+        break;
+    }
+    case SDL_TEXTINPUT:
+        // Printable characters; others have no code on the show's keyboard.
+        for (const char* c = e.text.text; *c; ++c)
+            if (*c >= 0x20 && *c < 0x7F) keyboard_push(std::uint16_t(*c));
+        break;
+    default:
+        break;
+    }
+}
+
+void WindowHost::toggle_fullscreen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    redraw_ = true;
+}
+
+void WindowHost::screenshot() {
+    const int w = screen_width(), h = screen_height();
+    if (w == 0) {
+        std::fprintf(stderr, "screenshot: the display is in text mode; nothing to save\n");
+        return;
+    }
+    IndexedPng png;
+    png.width = w;
+    png.height = h;
+    png.pixels.resize(std::size_t(w) * std::size_t(h));
+    scan_out(png.pixels.data());
+    png.palette.resize(768);
+    for (std::size_t i = 0; i < 768; ++i)
+        png.palette[i] = dac_to_8bit(dac_levels()[i]);
+    // Never over an earlier screenshot.
+    std::filesystem::path path;
+    for (int n = 0; n < 1000; ++n) {
+        char name[48];
+        if (n == 0)
+            std::snprintf(name, sizeof name, "screenshot-%06" PRId64 ".png", frames_ended());
+        else
+            std::snprintf(name, sizeof name, "screenshot-%06" PRId64 "-%d.png", frames_ended(), n);
+        path = std::filesystem::path(options_.screenshot_dir) / name;
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) break;
+    }
+    std::string error;
+    if (write_indexed_png(path.string(), png, error))
+        std::fprintf(stderr, "screenshot: wrote %s\n", path.string().c_str());
+    else
+        std::fprintf(stderr, "screenshot: %s\n", error.c_str());
+}
+
+} // namespace platform
