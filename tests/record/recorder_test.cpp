@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "platform/record/picture_scaler.h"
 #include "platform/vga.h"
+#include "tests/support/media_probe.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -23,51 +23,11 @@ using platform::Recorder;
 using platform::RecordProgress;
 using platform::RecordSize;
 using platform::Ticks;
+using qvtest::number;
 
 constexpr int rate = 48000;
 constexpr Ticks period_13h = 800 * 449;
 constexpr Ticks period_12h = 800 * 525;
-
-std::string run(const std::string& command) {
-    std::string out;
-    std::FILE* p = ::popen(command.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
-
-// ffprobe's flat listing as key -> value, quotes removed.
-std::map<std::string, std::string> probe(const std::string& path) {
-    const std::string text =
-        run("ffprobe -v error -of flat -show_entries "
-            "stream=codec_name,codec_type,width,height,r_frame_rate,sample_aspect_ratio,"
-            "display_aspect_ratio,sample_rate,channels,duration,start_time:format=duration,start_"
-            "time '" +
-            path + "'");
-    std::map<std::string, std::string> out;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t eol = text.find('\n', pos);
-        if (eol == std::string::npos) eol = text.size();
-        const std::string line = text.substr(pos, eol - pos);
-        pos = eol + 1;
-        const std::size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        std::string value = line.substr(eq + 1);
-        if (value.size() >= 2 && value.front() == '"') value = value.substr(1, value.size() - 2);
-        out[line.substr(0, eq)] = value;
-    }
-    return out;
-}
-
-double number(const std::map<std::string, std::string>& m, const std::string& key) {
-    const auto it = m.find(key);
-    return it == m.end() ? -1.0 : std::atof(it->second.c_str());
-}
 
 // Eight colours far apart from one another.
 std::vector<std::uint8_t> test_dac() {
@@ -132,49 +92,6 @@ Ticks feed(Recorder& rec, const Show& show, int beep_at) {
     return period * (show.pictures + show.still);
 }
 
-// The picture shown at `seconds` (the last one that starts by then), as 8-bit
-// RGB.  Seeking with -ss would give the first picture starting after it.
-std::vector<std::uint8_t> decode_picture(const std::string& path, double seconds, int w, int h) {
-    char at[32];
-    std::snprintf(at, sizeof at, "%.6f", seconds);
-    const std::string out = path + ".rgb";
-    run("ffmpeg -v error -y -i '" + path + "' -vf \"select='lte(t\\," + at +
-        ")'\" -fps_mode passthrough -update 1 -f image2 -c:v rawvideo -pix_fmt rgb24 '" + out +
-        "'");
-    const auto rgb = qvtest::read_bytes(out);
-    std::remove(out.c_str());
-    if (rgb.size() != std::size_t(w * h * 3)) return {};
-    return rgb;
-}
-
-// The times of a stream's decoded frames ("v" or "a"), in seconds.
-std::vector<double> times(const std::string& path, const char* stream) {
-    const std::string text = run("ffprobe -v error -select_streams " + std::string(stream) +
-                                 " -show_entries frame=pts_time -of csv=p=0 '" + path + "'");
-    std::vector<double> out;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t eol = text.find('\n', pos);
-        if (eol == std::string::npos) eol = text.size();
-        const std::string line = text.substr(pos, eol - pos);
-        pos = eol + 1;
-        // Side data may follow the time on the same line.
-        if (!line.empty() && line[0] >= '0' && line[0] <= '9')
-            out.push_back(std::atof(line.c_str()));
-    }
-    return out;
-}
-
-// The decoded sound, left channel, 16-bit at 48 kHz.
-std::vector<std::int16_t> decode_sound(const std::string& path) {
-    const std::string raw = run("ffmpeg -v error -i '" + path + "' -vn -f s16le -ac 2 -ar 48000 -");
-    std::vector<std::int16_t> left(raw.size() / 4);
-    for (std::size_t i = 0; i < left.size(); ++i)
-        left[i] = std::int16_t(std::uint16_t(std::uint8_t(raw[4 * i])) |
-                               std::uint16_t(std::uint8_t(raw[4 * i + 1]) << 8));
-    return left;
-}
-
 // How many output pixels, away from block edges, show a colour more than
 // `tolerance` off the source picture `k` after nearest-neighbour scaling.
 int wrong_pixels(const std::vector<std::uint8_t>& rgb, int ow, int oh, int sw, int sh, int k,
@@ -237,7 +154,7 @@ TEST_P(Recording, HasThePicturesAndSoundAtTheirTimes) {
     const double end_s = platform::ticks_to_seconds(end);
     const Ticks period = c.show.mode == 0x12 ? period_12h : period_13h;
     const double frame_s = platform::ticks_to_seconds(period);
-    const auto p = probe(path);
+    const auto p = qvtest::probe(path);
     EXPECT_EQ(p.at("streams.stream.0.codec_type"), "video");
     EXPECT_EQ(p.at("streams.stream.0.codec_name"), c.video_codec);
     EXPECT_EQ(number(p, "streams.stream.0.width"), c.size.width);
@@ -256,14 +173,14 @@ TEST_P(Recording, HasThePicturesAndSoundAtTheirTimes) {
 
     // Every picture starts at its frame's time, and the sound with it: the
     // beep is heard from the picture it belongs to on.
-    const auto video_times = times(path, "v");
+    const auto video_times = qvtest::frame_times(path, "v");
     ASSERT_EQ(video_times.size(), std::size_t(c.show.pictures + 1)); // and black at 0
     for (int k = 0; k <= c.show.pictures; ++k)
         ASSERT_NEAR(video_times[std::size_t(k)], k * frame_s, c.tick) << "picture " << k;
-    const auto audio_times = times(path, "a");
+    const auto audio_times = qvtest::frame_times(path, "a");
     ASSERT_FALSE(audio_times.empty());
     EXPECT_NEAR(audio_times[0], 0.0, c.tick);
-    const auto sound = decode_sound(path);
+    const auto sound = qvtest::sound_of(path);
     EXPECT_NEAR(double(sound.size()) / rate, end_s, frame_s);
     std::size_t onset = 0;
     while (onset < sound.size() && std::abs(sound[onset]) < 6000)
@@ -277,8 +194,8 @@ TEST_P(Recording, HasThePicturesAndSoundAtTheirTimes) {
         const double at = platform::ticks_to_seconds(period * k) + frame_s / 2 +
                           (k == c.show.pictures ? c.show.still * frame_s / 2 : 0.0);
         // ffmpeg counts time from the file's start.
-        const auto rgb =
-            decode_picture(path, at - number(p, "format.start_time"), c.size.width, c.size.height);
+        const auto rgb = qvtest::picture_at(path, at - number(p, "format.start_time"), c.size.width,
+                                            c.size.height);
         ASSERT_FALSE(rgb.empty()) << "no picture at " << at << " s";
         EXPECT_EQ(wrong_pixels(rgb, c.size.width, c.size.height, sw, sh, k, 24), 0)
             << "picture " << k;
