@@ -273,20 +273,24 @@ void draw_title(Picture& p, const Coverage& text, int x, int y, const TitleStyle
 
 int draw_title_centred(Picture& p, const Typeface& face, const std::string& text, int size, int cx,
                        int y, const TitleStyle& style, int tracking) {
-    int ascent = 0;
-    Coverage c = face.render(text, size, false, ascent, tracking);
-    // Centre on the ink, not on the advance box.
-    int left = c.width, right = -1;
-    for (int j = 0; j < c.height; ++j)
-        for (int i = 0; i < c.width; ++i)
-            if (c.at(i, j) >= 0.5f) {
-                left = std::min(left, i);
-                right = std::max(right, i);
-            }
-    if (right < 0) return 0;
-    const int w = right - left + 1;
-    draw_title(p, c, cx - w / 2 - left, y, style);
-    return w;
+    // Lettering too wide for the picture steps down in size until it fits.
+    for (;; --size) {
+        int ascent = 0;
+        Coverage c = face.render(text, size, false, ascent, tracking);
+        // Centre on the ink, not on the advance box.
+        int left = c.width, right = -1;
+        for (int j = 0; j < c.height; ++j)
+            for (int i = 0; i < c.width; ++i)
+                if (c.at(i, j) >= 0.5f) {
+                    left = std::min(left, i);
+                    right = std::max(right, i);
+                }
+        if (right < 0) return 0;
+        const int w = right - left + 1;
+        if (w > p.width() - 16 && size > 8) continue;
+        draw_title(p, c, cx - w / 2 - left, y, style);
+        return w;
+    }
 }
 
 int fail(const char* program, const std::string& message) {

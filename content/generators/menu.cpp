@@ -220,26 +220,49 @@ void draw_heading(Picture& p, const Plan& k, const art::Typeface& serif) {
 // also the gap between letters.
 struct FaceSheet {
     Picture sheet{1, 1};
-    int cell_w = 0, cell_h = 0, columns = 16, space = 3;
+    int cell_w = 0, cell_h = 0, columns = 16, space = 4;
     std::vector<unsigned> codes;
 };
 
 constexpr int text_size = 11;
 constexpr int text_baseline = 10;
 
+// The texts are DOS text: their bytes above 127 are code page 437.  The face
+// covers its letters and signs (128-175) and its Greek and mathematics
+// (224-254); the box-drawing run between them cannot join up in a
+// proportional face and is left out.
+constexpr unsigned cp437_high[2][48] = {
+    {0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB,
+     0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4,
+     0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5,
+     0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+     0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB},
+    {0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9,
+     0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321,
+     0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0}};
+
 FaceSheet make_face(const art::Typeface& face, const Plan& k, const Picture& palette_of) {
     FaceSheet f;
-    for (unsigned c = 33; c <= 126; ++c)
+    std::vector<unsigned> unicode;
+    for (unsigned c = 33; c <= 126; ++c) {
         f.codes.push_back(c);
-    for (unsigned c = 161; c <= 255; ++c)
-        if (c != 173) f.codes.push_back(c); // the soft hyphen has no ink of its own
+        unicode.push_back(c);
+    }
+    for (unsigned c = 128; c <= 175; ++c) {
+        f.codes.push_back(c);
+        unicode.push_back(cp437_high[0][c - 128]);
+    }
+    for (unsigned c = 224; c <= 254; ++c) {
+        f.codes.push_back(c);
+        unicode.push_back(cp437_high[1][c - 224]);
+    }
     struct G {
         art::Coverage ink;
         int left, top;
     };
     std::vector<G> glyphs;
     int widest = 0;
-    for (unsigned c : f.codes) {
+    for (unsigned c : unicode) {
         G g;
         int adv = 0;
         g.ink = face.glyph(c, text_size, true, g.left, g.top, adv);
@@ -463,8 +486,9 @@ int main(int argc, char** argv) {
     if (!f) return art::fail(me, out + "font.font: cannot create the file");
     std::fprintf(f,
                  "# The viewer's text face: DejaVu Sans at %d pixels, one-bit, with a shadow\n"
-                 "sheet glyphs.png\ncell %d %d\ncolumns %d\nchars 33 126\nchars 161 172\n"
-                 "chars 174 255\nspace %d\n",
+                 "# ASCII, then code page 437's letters, signs, Greek and mathematics\n"
+                 "sheet glyphs.png\ncell %d %d\ncolumns %d\nchars 33 126\nchars 128 175\n"
+                 "chars 224 254\nspace %d\n",
                  text_size, face.cell_w, face.cell_h, face.columns, face.space);
     if (std::fclose(f) != 0) return art::fail(me, out + "font.font: cannot write the file");
     return 0;

@@ -75,7 +75,7 @@ void stars(Picture& p, int seed, int count, int first, int skip_below = H) {
     }
 }
 
-// 1: the society's name over a slow violet plasma.
+// 1: the crew's name over a slow violet plasma.
 Picture debut1(const Faces& f) {
     Picture p(W, H);
     Ramp bg = p.ramp(1, 127,
@@ -92,13 +92,13 @@ Picture debut1(const Faces& f) {
     art::TitleStyle gold = gold_title(p);
     art::TitleStyle silver = silver_title(p);
     art::draw_title_centred(p, f.oblique, "the", 16, W / 2, 34, silver);
-    art::draw_title_centred(p, f.serif, "SKELWYN", 40, W / 2, 52, gold, 2);
-    art::draw_title_centred(p, f.serif, "SOCIETY", 40, W / 2, 96, gold, 2);
+    art::draw_title_centred(p, f.serif, "QUORVANE", 40, W / 2, 52, gold, 2);
+    art::draw_title_centred(p, f.serif, "CREW", 40, W / 2, 96, gold, 2);
     art::draw_title_centred(p, f.oblique, "proudly presents", 16, W / 2, 150, silver);
     return p;
 }
 
-// 2: the show's name over copper bars.
+// 2: what the tour is, over copper bars.
 Picture debut2(const Faces& f) {
     Picture p(W, H);
     Ramp back = p.ramp(1, 31, {hex(0x000000), hex(0x0c0828), hex(0x000000)});
@@ -132,8 +132,8 @@ Picture debut2(const Faces& f) {
     gold.shadow_dy = 4;
     art::TitleStyle silver = silver_title(p);
     silver.fill = p.ramp(194, 32, {hex(0x503008), hex(0xc08020), hex(0xffe080), hex(0xffffff)});
-    art::draw_title_centred(p, f.bold, "QUORVANE", 44, W / 2, 56, gold, 1);
-    art::draw_title_centred(p, f.oblique, "a festival of sound, light and code", 13, W / 2, 128,
+    art::draw_title_centred(p, f.bold, "DEMO PARTY", 44, W / 2, 56, gold, 1);
+    art::draw_title_centred(p, f.oblique, "on the road: five towns, five weekends", 13, W / 2, 128,
                             silver);
     return p;
 }
@@ -202,7 +202,7 @@ Picture debut3(const Faces& f) {
     art::draw_title_centred(p, f.bold, "SKELWYN", 38, W / 2, 8, gold, 2);
     art::draw_title_centred(p, f.bold, "TOUR '97", 30, W / 2, 50, gold, 2);
     silver.has_shadow = true;
-    art::draw_title_centred(p, f.oblique, "the road starts here", 12, W / 2, 176, silver);
+    art::draw_title_centred(p, f.oblique, "4 July to 29 August 1997", 12, W / 2, 176, silver);
     return p;
 }
 
@@ -226,9 +226,9 @@ Picture debut4(const Faces& f) {
     art::TitleStyle silver = silver_title(p);
     art::draw_title_centred(p, f.serif, "Quorvane", 30, W / 2, 10, gold, 1);
     art::draw_title_centred(p, f.serif, "Skelwyn Tour '97", 30, W / 2, 46, gold, 1);
-    art::draw_title_centred(p, f.bold, "Twelve cities", 15, W / 2, 104, silver);
-    art::draw_title_centred(p, f.bold, "Six months on the road", 15, W / 2, 124, silver);
-    art::draw_title_centred(p, f.bold, "April to September 1997", 15, W / 2, 158, silver);
+    art::draw_title_centred(p, f.bold, "Five towns", 15, W / 2, 104, silver);
+    art::draw_title_centred(p, f.bold, "Five weekends", 15, W / 2, 124, silver);
+    art::draw_title_centred(p, f.bold, "One party on the road", 15, W / 2, 158, silver);
     return p;
 }
 

@@ -200,9 +200,14 @@ Inked draw_line(const Font& font, const std::string& line, int width, int x, int
 
 TEST(ViewerFont, FitsTheLinePitchAndReadsOnThePage) {
     ShowFont f;
-    const std::string sample = "Quorvane Skelwyn Tour '97: gjpqy |[]{} \xC4\xD6\xDC\xE9";
+    // DOS text: \x8E \x99 \x9A \x82 are code page 437's A, O and U umlaut and e acute.
+    const std::string sample = "Quorvane Skelwyn Tour '97: gjpqy |[]{} \x8E\x99\x9A\x82";
     Inked ink = draw_line(*f.font, sample, 400, 10, 10);
     ASSERT_GE(ink.right, 0);
+    EXPECT_GT(ink.right -
+                  draw_line(*f.font, sample.substr(0, sample.size() - 4), 400, 10, 10).right,
+              4 * 4)
+        << "the accented letters have glyphs";
     EXPECT_GE(ink.top, 10);
     EXPECT_LT(ink.bottom, 10 + ml::line_pitch) << "lines would run into each other";
     EXPECT_EQ(ink.colours, (std::set<std::uint8_t>{ml::text_ink, ml::text_shadow}));
