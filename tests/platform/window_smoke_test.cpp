@@ -19,6 +19,10 @@ using namespace qvtest;
 
 namespace {
 
+// For sanitizer builds: a leak inside libdbus is not the window's.
+const std::string leak_suppressions =
+    "LSAN_OPTIONS=print_suppressions=0:suppressions=" QV_TEST_SOURCE "/lsan.supp";
+
 // The full path of a program on PATH, or "".
 std::string find_program(const std::string& program) {
     const char* path = std::getenv("PATH");
@@ -111,7 +115,7 @@ TEST(WindowSmokeTest, TrialShowInARealWindow) {
 
     const Child show =
         spawn_child({QV_TRIAL, "--no-sound"}, work.file("show.out"), work.file("show.err"),
-                    {"DISPLAY=" + display.name()}, work.path().string());
+                    {"DISPLAY=" + display.name(), leak_suppressions}, work.path().string());
     ASSERT_GT(show.pid, 0);
     const auto show_says = [&](const std::string& line) {
         return read_text(show.out_path).find(line + "\n") != std::string::npos;
@@ -181,8 +185,9 @@ TEST(WindowSmokeTest, ClosingTheWindowEndsWith0AndASignalWith130) {
     VirtualDisplay display(scratch);
     ASSERT_FALSE(display.name().empty()) << "no X server could be started";
     auto start = [&] {
-        const Child show = spawn_child({QV_TRIAL, "--no-sound"}, work.file("show.out"),
-                                       work.file("show.err"), {"DISPLAY=" + display.name()});
+        const Child show =
+            spawn_child({QV_TRIAL, "--no-sound"}, work.file("show.out"), work.file("show.err"),
+                        {"DISPLAY=" + display.name(), leak_suppressions});
         const bool ready = wait_until(
             [&] { return read_text(show.out_path).find("ready\n") != std::string::npos; },
             std::chrono::seconds(60));
