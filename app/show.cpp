@@ -40,6 +40,13 @@ Bitmap viewer_picture(320, 200);
 
 namespace {
 
+// The set owns only its pointer array; the sprites themselves go with it at
+// process end (this is destroyed just before the set), so that nothing the
+// show loaded is left unreachable.
+struct ButtonSpritesRelease {
+    ~ButtonSpritesRelease() { button_sprites.destroy_sprites(); }
+} button_sprites_release;
+
 constexpr std::uint16_t screen_width = 320;
 constexpr std::uint16_t screen_height = 200;
 

@@ -1,18 +1,16 @@
-// Any bytes as an archive given to `qvres extract`: whatever the directory
-// names, nothing may be written outside the target folder, and what is
-// written inside is plain files named after entries.
+// Any bytes as an archive given to `qvres extract --png`: whatever the
+// directory names and the entries hold, nothing may be written outside the
+// target folder, and what is written inside is plain files only.
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <unistd.h>
 
 #include "fuzz/fuzz_input.h"
-
-// tools/qvres/main.cpp, built into this program under another name.
-int qvres_main(int argc, char** argv);
+#include "res/resource_file.h"
+#include "tools/lib/extract.h"
 
 namespace fs = std::filesystem;
 
@@ -43,11 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fwrite(data, 1, size, f);
     std::fclose(f);
 
-    char arg0[] = "qvres", arg1[] = "extract";
-    std::string arg2 = archive, arg3 = out;
-    char* argv[] = {arg0, arg1, arg2.data(), arg3.data(), nullptr};
-    const int status = qvres_main(4, argv);
-    if (status != 0 && status != 1) fuzz::broken();
+    {
+        const IRESFILE resources(archive.c_str());
+        qvtools::ExtractOptions options;
+        options.png_views = true;
+        qvtools::ExtractReport report;
+        const bool all = qvtools::extract_archive(resources, out, options, report);
+        if (all != report.problems.empty()) fuzz::broken();
+    }
 
     std::error_code ec;
     for (const fs::directory_entry& e : fs::directory_iterator(root.path, ec)) {
@@ -57,9 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fs::exists(out, ec)) {
         for (const fs::directory_entry& e : fs::directory_iterator(out, ec)) {
             if (!e.is_regular_file(ec) || e.is_symlink(ec)) fuzz::broken();
-            const std::string name = e.path().filename().string();
-            if (name.empty() || name.size() > 14 || name.find("..") != std::string::npos)
-                fuzz::broken();
         }
         fs::remove_all(out, ec);
     }

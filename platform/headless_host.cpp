@@ -33,8 +33,7 @@ Ticks HeadlessHost::next_event(Ticks t) {
 Ticks HeadlessHost::advance(Ticks, Ticks to) {
     if (interrupt_requested()) program_exit(130);
     if (to > max_time_) {
-        std::fprintf(stderr,
-                     "%s: the show ran for %.3f s of show time without ending (--max-time)\n",
+        std::fprintf(stderr, "%s: stopped after %.3f s of show time (--max-time)\n",
                      program_.c_str(), ticks_to_seconds(max_time_));
         program_exit(3);
     }

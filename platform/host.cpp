@@ -137,7 +137,8 @@ int run_host(int argc, char** argv, ShowEntry entry) {
         return refuse(program, "--audio-out needs --headless");
 
     // Paths on the command line are the caller's, before --data moves us.
-    const std::string start_dir = absolute(".");
+    std::error_code cwd_error;
+    const std::string start_dir = std::filesystem::current_path(cwd_error).string();
     options.capture = absolute(options.capture);
     options.audio_out = absolute(options.audio_out);
     options.record = absolute(options.record);

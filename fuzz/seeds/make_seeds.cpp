@@ -14,6 +14,7 @@
 #include "gfx/palette.h"
 #include "gfx/sprite_set.h"
 #include "tools/lib/archive_writer.h"
+#include "tools/lib/logo.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -141,6 +142,50 @@ int main(int argc, char** argv) {
     head.push_back(std::uint8_t(line.size()));
     seed("font", "two_glyphs",
          cat(cat(head, text(line)), font_bytes({&glyph_a, &glyph_b}, "AB", 4)));
+
+    // The closing logo: 16 x 3 pixels of colours 0-7, and the largest logo
+    // the show places.
+    std::vector<std::uint8_t> logo_pixels(16 * 3);
+    for (std::size_t i = 0; i < logo_pixels.size(); ++i)
+        logo_pixels[i] = std::uint8_t(i % 8);
+    Bytes small_logo, large_logo;
+    std::string error;
+    if (!qvtools::logo_bytes(16, 3, logo_pixels, small_logo, error) ||
+        !qvtools::logo_bytes(400, 2, std::vector<std::uint8_t>(800, 5), large_logo, error)) {
+        std::fprintf(stderr, "fuzz_seeds: logo: %s\n", error.c_str());
+        ++failures;
+    }
+    seed("logo", "small", small_logo);
+    seed("logo", "wide", large_logo);
+
+    seed("script", "every_event",
+         text("# a visit of the menu\n0 move 160 100\n\n500 click left\n600 press right\n"
+              "640 release right  # comment\n700 key 27\n"));
+    seed("script", "bad_line", text("10 move 1 2\n5 click left\n"));
+
+    // The PNG views: a layout byte (kind in the low bits, bit 3: a palette
+    // follows the entry), then the entry.
+    Bitmap picture(320, 200);
+    for (std::uint32_t i = 0; i < picture.pixel_count; ++i)
+        picture.pixels[i] = std::uint8_t(i % 320);
+    const Bytes raw(picture.pixels.get(), picture.pixels.get() + picture.pixel_count);
+    const Bytes pal = pal_bytes(grey);
+    const Bytes spc = sprite_set_bytes({&small, &glyph_a});
+    const Bytes fnt = font_bytes({&glyph_a, &glyph_b}, "AB", 4);
+    seed("png_views", "picture", cat(cat(Bytes{8}, raw), pal));
+    seed("png_views", "palette", cat(Bytes{1}, pal));
+    seed("png_views", "sprites", cat(Bytes{2}, spc));
+    seed("png_views", "font", cat(cat(Bytes{11}, fnt), pal));
+    seed("png_views", "logo", cat(Bytes{4}, small_logo));
+
+    // Every kind of entry in one archive, for extract with its PNG views.
+    seed("extract", "every_kind",
+         archive({{"a.raw", raw},
+                  {"a.pal", pal},
+                  {"s.spc", spc},
+                  {"f.fnt", fnt},
+                  {"l.spr", small_logo},
+                  {"t.txt", text(sample_text)}}));
 
     return failures == 0 ? 0 : 1;
 }

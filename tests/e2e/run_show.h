@@ -58,7 +58,7 @@ inline std::string slurp(const std::string& path) {
 // The fixture show (with the options) in `folder`, run with the arguments
 // after the program name, capturing into folder/capture.
 inline ShowRun run_show(const qvtest::TempDir& folder, const std::vector<std::string>& args,
-                    const fixture::Options& options = {}) {
+                        const fixture::Options& options = {}) {
     folder.write("quorvane.res", fixture::archive(options));
     folder.write("module.qvr", s3m::write_s3m(fixture::song()));
     ShowRun run;

@@ -14,7 +14,8 @@ TEST(PngFile, IndexedPictureRoundTripsExactly) {
     platform::IndexedPng out;
     out.width = 5;
     out.height = 3;
-    for (int i = 0; i < 15; ++i) out.pixels.push_back(std::uint8_t(i % 4));
+    for (int i = 0; i < 15; ++i)
+        out.pixels.push_back(std::uint8_t(i % 4));
     out.palette = {0, 0, 0, 255, 0, 0, 0, 255, 0, 1, 2, 3};
     std::string error;
     const std::string path = dir.file("p.png");

@@ -42,8 +42,10 @@ void time_retraces() {
     constexpr int frames = 700;
     wait_retrace();
     const clock::time_point start = clock::now();
+    const Ticks emulated_start = now();
     clock::time_point last = start;
-    double min_gap = 1e9, max_gap = 0;
+    double min_gap = 1e9, max_gap = 0, min_late = 1e9, max_late = -1e9, late_sum = 0;
+    int long_gaps = 0;
     for (int i = 0; i < frames; ++i) {
         // A new colour 0 every frame, so that every frame is shown.
         port_out(vga_port::dac_write_index, 0);
@@ -52,13 +54,22 @@ void time_retraces() {
         wait_retrace();
         const clock::time_point t = clock::now();
         const double gap = std::chrono::duration<double, std::milli>(t - last).count();
-        if (gap < min_gap) min_gap = gap;
-        if (gap > max_gap) max_gap = gap;
+        min_gap = gap < min_gap ? gap : min_gap;
+        max_gap = gap > max_gap ? gap : max_gap;
+        long_gaps += gap > 20 ? 1 : 0;
+        // How far the real clock is behind the emulated one at this retrace.
+        const double late = std::chrono::duration<double, std::milli>(t - start).count() -
+                            ticks_to_seconds(now() - emulated_start) * 1000;
+        min_late = late < min_late ? late : min_late;
+        max_late = late > max_late ? late : max_late;
+        late_sum += late;
         last = t;
     }
-    const double total = std::chrono::duration<double>(last - start).count();
-    std::printf("pace: %d retraces in %.6f s, gaps %.3f to %.3f ms\n", frames, total, min_gap,
-                max_gap);
+    std::printf("pace: %d retraces in %.6f s real, %.6f s emulated; gaps %.3f to %.3f ms (%d over "
+                "20 ms); real behind emulated by %.3f to %.3f ms, mean %.3f ms\n",
+                frames, std::chrono::duration<double>(last - start).count(),
+                ticks_to_seconds(now() - emulated_start), min_gap, max_gap, long_gaps, min_late,
+                max_late, late_sum / frames);
     write_palette(1, 1);
 }
 
@@ -124,8 +135,10 @@ int trial_show(int argc, char** argv) {
         }
         if ((buttons & 2) && !(prev_buttons & 2)) break;
         prev_buttons = buttons;
-        while (bios_key_waiting())
+        while (bios_key_waiting()) {
             std::printf("key %d\n", bios_read_key() & 0xFF);
+            std::fflush(stdout);
+        }
     }
     bios_set_mode(mode_text);
     std::printf("trial: done\n");

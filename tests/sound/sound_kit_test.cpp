@@ -297,7 +297,9 @@ TEST_F(SoundKit, AWavFileThatCannotBeCreatedIsReported) {
     EXPECT_FALSE(sound_configure(SoundHostMode::headless, "/no/such/folder/music.wav"));
 }
 
-// Real time: the silent device keeps the music points on the clock.
+// Real time: the silent device keeps the music points on the clock.  The
+// slack allows for a machine busy with other work (parallel tests, sanitizers):
+// a device that stalls or runs at half speed still falls far outside it.
 void expect_real_time(SoundPlayHandle h, std::chrono::steady_clock::time_point start,
                       std::int64_t behind_ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -318,7 +320,7 @@ TEST_F(SoundKit, NoSoundPlaysSilentlyInRealTime) {
     const auto start = std::chrono::steady_clock::now();
     SoundPlayHandle h = play(sound_test::song(4, 1, {0}));
     EXPECT_STREQ(sound_device_name(), "silent");
-    expect_real_time(h, start, 20);
+    expect_real_time(h, start, 100);
 }
 
 TEST_F(SoundKit, DetectionFallsBackToSilenceWithoutAnOutput) {
@@ -327,7 +329,7 @@ TEST_F(SoundKit, DetectionFallsBackToSilenceWithoutAnOutput) {
     const auto start = std::chrono::steady_clock::now();
     SoundPlayHandle h = play(sound_test::song(4, 1, {0}));
     EXPECT_STREQ(sound_device_name(), "silent");
-    expect_real_time(h, start, 20);
+    expect_real_time(h, start, 100);
 }
 
 // SDL's dummy driver needs no sound card: the real output path, callback

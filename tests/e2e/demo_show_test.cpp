@@ -1,0 +1,361 @@
+// The demo show as the build makes it: its archive holds every entry the show
+// opens, in the show's formats, and the real program runs through it headless
+// with the built-in tour, its slides leaving at their music points and every
+// page of every text shown.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "gfx/bitmap.h"
+#include "gfx/font.h"
+#include "platform/png_file.h"
+#include "res/line_reader.h"
+#include "res/memory_stream.h"
+#include "res/resource_file.h"
+#include "res/text_document.h"
+#include "tests/support/temp_dir.h"
+#include "tools/lib/entry_reading.h"
+#include "tools/lib/extract.h"
+#include "tools/lib/font_source.h"
+#include "tools/lib/png_views.h"
+#include "ui/text_viewer.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const std::string data_dir = QV_DEMO_DATA;
+const char* const texts[] = {"general.txt",  "competit.txt", "features.txt",
+                             "howtoget.txt", "contacts.txt", "credits.txt"};
+
+// An entry's bytes, read through the show's own archive and stream classes.
+bool entry(const IRESFILE& archive, const std::string& name, Bytes& out) {
+    const std::int64_t at = archive.find(name.c_str());
+    if (at < 0) return false;
+    qvtools::VectorSink sink;
+    std::uint64_t produced = 0;
+    const qvtools::Inflated result =
+        qvtools::inflate_entry(archive, std::uint32_t(at), sink, produced);
+    out = std::move(sink.bytes);
+    return result == qvtools::Inflated::good;
+}
+
+std::string archive_path() {
+    return data_dir + "/quorvane.res";
+}
+
+// Every entry the show opens, each in the layout its loader reads.
+TEST(DemoArchive, HoldsEveryEntryTheShowOpensInItsFormat) {
+    IRESFILE archive(archive_path().c_str());
+    ASSERT_TRUE(archive.is_open()) << archive_path();
+    ASSERT_FALSE(archive.damaged);
+    std::map<std::string, std::size_t> exact = {
+        {"menu1.pal", 768}, {"menu1.raw", 64000},  {"menu2.pal", 768},  {"menu2.raw", 64000},
+        {"f.raw", 64000},   {"theend.raw", 64000}, {"theend.pal", 768}, {"skelwyn.pal", 768}};
+    for (int i = 1; i <= 4; ++i) {
+        exact["debut" + std::to_string(i) + ".raw"] = 64000;
+        exact["debut" + std::to_string(i) + ".pal"] = 768;
+    }
+    for (const auto& [name, size] : exact) {
+        Bytes bytes;
+        ASSERT_TRUE(entry(archive, name, bytes)) << name;
+        EXPECT_EQ(bytes.size(), size) << name;
+    }
+    for (const char* name : texts) {
+        Bytes bytes;
+        ASSERT_TRUE(entry(archive, name, bytes)) << name;
+        EXPECT_GT(bytes.size(), 0u) << name;
+    }
+
+    std::string error, source;
+    Bytes spc, fnt, spr;
+    ASSERT_TRUE(entry(archive, "buttons.spc", spc));
+    std::vector<platform::IndexedPng> sprites;
+    ASSERT_TRUE(qvtools::sprite_views(spc, nullptr, sprites, error)) << "buttons.spc: " << error;
+    ASSERT_GE(sprites.size(), 11u); // 0-5 highlights, 6-9 arrows, 10 the cursor
+    for (std::size_t i = 0; i < 11; ++i)
+        EXPECT_TRUE(sprites[i].width > 0 && sprites[i].height > 0) << "sprite " << i;
+
+    ASSERT_TRUE(entry(archive, "font.fnt", fnt));
+    platform::IndexedPng sheet;
+    ASSERT_TRUE(qvtools::font_view(fnt, nullptr, "s.png", sheet, source, error))
+        << "font.fnt: " << error;
+    IMEMFILE in(fnt);
+    Font font(in);
+    // Every letter and digit the texts are written in has a glyph.
+    for (const char* c = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"; *c;
+         ++c) {
+        EXPECT_NE(font.glyph_of[static_cast<unsigned char>(*c)], Font::no_glyph) << *c;
+    }
+    EXPECT_GT(font.space_width, 0);
+
+    ASSERT_TRUE(entry(archive, "skelwyn.spr", spr));
+    platform::IndexedPng logo;
+    ASSERT_TRUE(qvtools::logo_view(spr, nullptr, logo, error)) << "skelwyn.spr: " << error;
+}
+
+// Extracted with PNG views, every picture of the demo can be looked at, and
+// the font's sheet and source pack back into the very same font.
+TEST(DemoArchive, ExtractsWithPngViewsAndTheFontPacksBack) {
+    IRESFILE archive(archive_path().c_str());
+    ASSERT_TRUE(archive.is_open()) << archive_path();
+    qvtest::TempDir dir;
+    qvtools::ExtractOptions options;
+    options.png_views = true;
+    qvtools::ExtractReport report;
+    const bool all = qvtools::extract_archive(archive, dir.file("out"), options, report);
+    for (const std::string& line : report.problems)
+        ADD_FAILURE() << line;
+    EXPECT_TRUE(all);
+    EXPECT_EQ(report.entries_written, archive.count);
+    // 8 pictures, 8 palettes, 11 sprites, the font sheet, the logo.
+    EXPECT_GE(report.views_written, 29u);
+
+    Bytes fnt, rebuilt;
+    std::string error;
+    ASSERT_TRUE(entry(archive, "font.fnt", fnt));
+    ASSERT_TRUE(qvtools::font_from_source_file(dir.file("out/font.fnt.font"), rebuilt, error))
+        << error;
+    EXPECT_EQ(rebuilt, fnt);
+}
+
+struct FrameLine {
+    long frame;
+    long time_ms;
+    std::string mode;
+    int order;
+    int row;
+    // Read once from the frame's PNG: digests of the whole picture and of the
+    // text area, the sum of the palette's levels, and whether it is all white.
+    std::size_t picture = 0;
+    std::size_t text_area = 0;
+    int brightness = 0;
+    bool white = false;
+};
+
+constexpr int screen_width = 320, screen_height = 200;
+// Left of the arrows (the up arrow reaches into the text area's last two
+// columns).
+constexpr int text_columns = viewer_layout::text_area_width - 2;
+
+std::size_t digest(const std::uint8_t* pixels, std::size_t n) {
+    return std::hash<std::string_view>()(
+        std::string_view(reinterpret_cast<const char*>(pixels), n));
+}
+
+std::size_t text_area_digest(const std::uint8_t* pixels) {
+    std::string area;
+    for (int y = 0; y < screen_height; ++y)
+        area.append(reinterpret_cast<const char*>(pixels) + y * screen_width, text_columns);
+    return std::hash<std::string>()(area);
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// One headless run with the built-in tour over the demo data, read back.
+class DemoShow : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        folder = new qvtest::TempDir;
+        capture = folder->file("capture");
+        const std::string out_path = folder->file("out.txt"), err_path = folder->file("err.txt");
+        std::vector<std::string> args = {QV_PROGRAM, "--headless", "--capture",
+                                         capture,    "--data",     data_dir};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::chdir(folder->path().c_str()) != 0) ::_exit(120);
+            const int in = ::open("/dev/null", O_RDONLY);
+            const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in < 0 || out < 0 || err < 0) ::_exit(121);
+            ::dup2(in, 0);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            ::execv(argv[0], argv.data());
+            ::_exit(122);
+        }
+        int wstatus = 0;
+        ::waitpid(pid, &wstatus, 0);
+        status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+        out = slurp(out_path);
+        err = slurp(err_path);
+        std::istringstream tsv(slurp(capture + "/frames.tsv"));
+        std::getline(tsv, header);
+        std::string line;
+        while (std::getline(tsv, line)) {
+            std::istringstream fields(line);
+            FrameLine f;
+            fields >> f.frame >> f.time_ms >> f.mode >> f.order >> f.row;
+            if (f.mode == "13h") {
+                const platform::IndexedPng image = png(f.frame);
+                if (image.pixels.size() == std::size_t(screen_width * screen_height)) {
+                    f.picture = digest(image.pixels.data(), image.pixels.size());
+                    f.text_area = text_area_digest(image.pixels.data());
+                }
+                f.white = !image.palette.empty();
+                for (std::uint8_t level : image.palette) {
+                    f.brightness += level;
+                    f.white = f.white && level == 255;
+                }
+            }
+            frames.push_back(f);
+        }
+        archive = new IRESFILE(archive_path().c_str());
+    }
+    static void TearDownTestSuite() {
+        delete archive;
+        delete folder;
+        frames.clear();
+    }
+
+    static platform::IndexedPng png(long frame) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/%06ld.png", frame);
+        platform::IndexedPng image;
+        std::string error;
+        EXPECT_TRUE(platform::read_indexed_png(capture + name, image, error)) << error;
+        return image;
+    }
+
+    static Bytes picture(const std::string& name) {
+        Bytes bytes;
+        EXPECT_TRUE(entry(*archive, name, bytes)) << name;
+        return bytes;
+    }
+
+    // Indices into frames of the 13h frames showing exactly these pixels.
+    static std::vector<std::size_t> showing(const Bytes& pixels) {
+        const std::size_t want = digest(pixels.data(), pixels.size());
+        std::vector<std::size_t> at;
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            if (frames[i].mode == "13h" && frames[i].picture == want) at.push_back(i);
+        return at;
+    }
+
+    static bool before(const FrameLine& f, int order, int row) {
+        return f.order < order || (f.order == order && f.row < row);
+    }
+
+    static qvtest::TempDir* folder;
+    static IRESFILE* archive;
+    static std::string capture, out, err, header;
+    static int status;
+    static std::vector<FrameLine> frames;
+};
+
+qvtest::TempDir* DemoShow::folder = nullptr;
+IRESFILE* DemoShow::archive = nullptr;
+std::string DemoShow::capture, DemoShow::out, DemoShow::err, DemoShow::header;
+int DemoShow::status = -1;
+std::vector<FrameLine> DemoShow::frames;
+
+TEST_F(DemoShow, EndsWithStatus0AfterTheHintAndTheClosingLine) {
+    EXPECT_EQ(status, 0) << err;
+    EXPECT_EQ(out, "\n\n\nPut '-s' as a parameter for a manual sound-configuration.\n"
+                   "Quorvane Skelwyn Tour '97 continues ...\n\n\n\n");
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(header, "frame\ttime_ms\tmode\torder\trow");
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back().mode, "12h"); // the closing logo comes last
+}
+
+// Slides 1-3 fade in, stay until their music point and fade out: the last
+// brightening frame lies before the point, the first darkening one at it (a
+// fade step is shown at the retrace after the wait ends, so within a row or
+// two).  Slide 4 stays until (4, 0), when the menu turns white at once.
+TEST_F(DemoShow, SlidesLeaveAtTheirMusicPoints) {
+    struct Point {
+        const char* picture;
+        int order, row;
+    };
+    const Point points[] = {{"debut1.raw", 0, 47}, {"debut2.raw", 1, 47}, {"debut3.raw", 2, 45}};
+    long last_slide_frame = -1; // index into frames
+    for (const Point& p : points) {
+        const std::vector<std::size_t> at = showing(picture(p.picture));
+        ASSERT_GT(at.size(), 60u) << p.picture;
+        std::size_t peak = 0;
+        int best = -1;
+        for (std::size_t k = 0; k < at.size(); ++k) {
+            if (frames[at[k]].brightness > best) best = frames[at[k]].brightness, peak = k;
+        }
+        ASSERT_LT(peak + 1, at.size()) << p.picture << " never fades out";
+        const FrameLine& lit = frames[at[peak]];
+        const FrameLine& going = frames[at[peak + 1]];
+        EXPECT_TRUE(before(lit, p.order, p.row))
+            << p.picture << " at its brightest: " << lit.order << " " << lit.row;
+        EXPECT_FALSE(before(going, p.order, p.row))
+            << p.picture << " fading out: " << going.order << " " << going.row;
+        EXPECT_TRUE(before(going, p.order, p.row + 3))
+            << p.picture << " fading out: " << going.order << " " << going.row;
+        EXPECT_LT(going.brightness, best);
+        EXPECT_GT(long(at.front()), last_slide_frame) << p.picture << " out of order";
+        // The second slide waits for (0, 59) after the first has gone.
+        if (p.order == 1) {
+            EXPECT_FALSE(before(frames[at.front()], 0, 59))
+                << "debut2.raw appears at " << frames[at.front()].order << " "
+                << frames[at.front()].row;
+        }
+        last_slide_frame = long(at.back());
+    }
+
+    const std::vector<std::size_t> fourth = showing(picture("debut4.raw"));
+    const std::vector<std::size_t> menu = showing(picture("menu1.raw"));
+    ASSERT_FALSE(fourth.empty());
+    ASSERT_FALSE(menu.empty());
+    EXPECT_GT(long(fourth.front()), last_slide_frame);
+    EXPECT_TRUE(before(frames[fourth.back()], 4, 0));
+    const FrameLine& white = frames[menu.front()];
+    EXPECT_GT(menu.front(), fourth.back());
+    EXPECT_EQ(white.order, 4);
+    EXPECT_LE(white.row, 2);
+    EXPECT_TRUE(white.white) << "the menu fades in from white";
+}
+
+// Every page of every text appears: the text area (left of the arrows) of
+// some frame equals the viewer picture with that page's lines drawn in the
+// show's font.
+TEST_F(DemoShow, TheTourShowsEveryPageOfEveryText) {
+    const Bytes viewer_pixels = picture("menu2.raw");
+    Bytes fnt = picture("font.fnt");
+    IMEMFILE font_bytes(fnt);
+    Font font(font_bytes);
+    int pages_seen = 0;
+    for (const char* name : texts) {
+        TextDocument document(new LineReader(archive->open(name)));
+        const int pages = page_count(document, viewer_layout::lines_per_page);
+        ASSERT_GT(pages, 0) << name;
+        for (int page = 0; page < pages; ++page) {
+            Bitmap expected(screen_width, screen_height);
+            std::copy(viewer_pixels.begin(), viewer_pixels.end(), expected.pixels.get());
+            draw_page_lines(document, expected, font, page * viewer_layout::lines_per_page);
+            const std::size_t want = text_area_digest(expected.pixels.get());
+            bool seen = false;
+            for (const FrameLine& f : frames)
+                seen = seen || (f.mode == "13h" && f.text_area == want);
+            EXPECT_TRUE(seen) << name << " page " << page + 1 << " of " << pages;
+            pages_seen += seen;
+        }
+    }
+    EXPECT_GE(pages_seen, 6);
+}
+
+} // namespace

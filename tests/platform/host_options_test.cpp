@@ -1,0 +1,115 @@
+#include "platform/host_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+struct Parsed {
+    bool ok = false;
+    HostOptions options;
+    std::string show; // the show's arguments after argv[0], space-separated
+    std::string error;
+};
+
+Parsed parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "quorvane");
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    Parsed p;
+    std::vector<char*> show;
+    p.ok = parse_host_options(int(argv.size()), argv.data(), p.options, show, p.error);
+    if (p.ok) {
+        EXPECT_FALSE(show.empty());
+        EXPECT_EQ(show.front(), argv.front()); // argv[0] kept, the very pointer
+        for (std::size_t i = 1; i < show.size(); ++i)
+            p.show += (i > 1 ? " " : "") + std::string(show[i]);
+    }
+    return p;
+}
+
+TEST(HostOptionsTest, DefaultsWithNoArguments) {
+    const Parsed p = parse({});
+    ASSERT_TRUE(p.ok);
+    EXPECT_FALSE(p.options.headless);
+    EXPECT_EQ(p.options.max_time_s, 900);
+    EXPECT_EQ(p.options.scale, 3);
+    EXPECT_TRUE(p.options.script.empty() && p.options.capture.empty() && p.options.data.empty());
+    EXPECT_EQ(p.show, "");
+}
+
+TEST(HostOptionsTest, TakesEveryHostOptionOffAndLeavesTheRestInOrder) {
+    const Parsed p = parse({"-s",          "--headless", "--script",
+                            "in.txt",      "x",          "--capture=out",
+                            "--audio-out", "a.wav",      "--max-time",
+                            "12.5",        "--no-mouse", "--no-sound",
+                            "--data",      "d",          "--fullscreen",
+                            "--scale=5",   "--unknown",  "--max-time-ish",
+                            "-",           "--",         "y"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.show, "-s x --unknown --max-time-ish - -- y");
+    EXPECT_TRUE(p.options.headless);
+    EXPECT_EQ(p.options.script, "in.txt");
+    EXPECT_EQ(p.options.capture, "out");
+    EXPECT_EQ(p.options.audio_out, "a.wav");
+    EXPECT_DOUBLE_EQ(p.options.max_time_s, 12.5);
+    EXPECT_TRUE(p.options.no_mouse);
+    EXPECT_TRUE(p.options.no_sound);
+    EXPECT_EQ(p.options.data, "d");
+    EXPECT_TRUE(p.options.fullscreen);
+    EXPECT_EQ(p.options.scale, 5);
+    EXPECT_FALSE(p.options.help || p.options.version);
+}
+
+TEST(HostOptionsTest, HelpAndVersionAreFlags) {
+    const Parsed p = parse({"--version", "--help"});
+    ASSERT_TRUE(p.ok);
+    EXPECT_TRUE(p.options.help);
+    EXPECT_TRUE(p.options.version);
+}
+
+struct BadOption {
+    std::vector<std::string> args;
+    const char* error;
+};
+
+class HostOptionsBadTest : public ::testing::TestWithParam<BadOption> {};
+
+TEST_P(HostOptionsBadTest, IsRefusedWithAMessage) {
+    const Parsed p = parse(GetParam().args);
+    EXPECT_FALSE(p.ok);
+    EXPECT_EQ(p.error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, HostOptionsBadTest,
+    ::testing::Values(
+        BadOption{{"--script"}, "--script needs a value (FILE)"},
+        BadOption{{"--headless", "--capture"}, "--capture needs a value (DIR)"},
+        BadOption{{"--script="}, "--script needs a non-empty value"},
+        BadOption{{"--max-time", "0"}, "--max-time needs a number of seconds above 0, found '0'"},
+        BadOption{{"--max-time", "-3"}, "--max-time needs a number of seconds above 0, found '-3'"},
+        BadOption{{"--max-time", "1e3"},
+                  "--max-time needs a number of seconds above 0, found '1e3'"},
+        BadOption{{"--max-time=inf"}, "--max-time needs a number of seconds above 0, found 'inf'"},
+        BadOption{{"--max-time", "5s"}, "--max-time needs a number of seconds above 0, found '5s'"},
+        BadOption{{"--scale", "0"}, "--scale needs a whole number from 1 to 16, found '0'"},
+        BadOption{{"--scale", "17"}, "--scale needs a whole number from 1 to 16, found '17'"},
+        BadOption{{"--scale", "2.5"}, "--scale needs a whole number from 1 to 16, found '2.5'"},
+        BadOption{{"--headless=yes"}, "--headless takes no value"}));
+
+TEST(HostOptionsTest, UsageListsEveryOption) {
+    const std::string usage = host_usage("quorvane");
+    for (const char* name : {"--headless", "--script FILE", "--capture DIR", "--audio-out FILE",
+                             "--max-time SECONDS", "--no-mouse", "--no-sound", "--data DIR",
+                             "--fullscreen", "--scale N", "--help", "--version"})
+        EXPECT_NE(usage.find(name), std::string::npos) << name;
+    EXPECT_EQ(usage.rfind("usage: quorvane [host options] [show arguments]\n", 0), 0u);
+}
+
+} // namespace

@@ -1,0 +1,241 @@
+// The host as a whole: the trial show run headless through run_host, as the
+// show itself will be, and checked from outside (status, output, captures).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include "child_process.h"
+#include "platform/clock.h"
+#include "platform/png_file.h"
+#include "platform/vga.h"
+#include "tests/support/temp_dir.h"
+#include "trial_picture.h"
+
+using namespace qvtest;
+
+namespace {
+
+const std::string trial = QV_TRIAL;
+
+const char* const script_text = "# the trial, start to end\n"
+                                "600 move 100 50\n"
+                                "700 click left\n"
+                                "800 move 400 300   # past the range: clamped\n"
+                                "900 key 65\n"
+                                "1000 click right\n";
+
+const char* const trial_output = "args: -s\nready\nleft 100 50\nkey 65\ntrial: done\n";
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> file_names(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+RunResult run_scripted(const TempDir& scratch, const std::string& capture) {
+    const std::string script = scratch.write("input.txt", script_text);
+    return run_child({trial, "--headless", "-s", "--script", script, "--capture", capture},
+                     scratch);
+}
+
+// Frame n of mode 13h ends at line 415 of its frame, 449 lines of 800 dots.
+std::int64_t frame_ms(std::int64_t n) {
+    return platform::ticks_to_ms((n - 1) * 449 * 800 + 415 * 800);
+}
+
+TEST(HostRunTest, ScriptedRunWritesEveryChangedFrame) {
+    TempDir scratch;
+    const std::filesystem::path capture = scratch.path() / "new" / "frames";
+    const RunResult r = run_scripted(scratch, capture.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, trial_output);
+    EXPECT_EQ(r.err, "");
+
+    const std::string index = read_text((capture / "frames.tsv").string());
+    const std::vector<std::string> lines = split_lines(index);
+    ASSERT_GE(lines.size(), 35u);
+    EXPECT_EQ(lines[0], "frame\ttime_ms\tmode\torder\trow");
+    EXPECT_EQ(index.substr(0, 74), "frame\ttime_ms\tmode\torder\trow\n"
+                                   "1\t13\t13h\t-1\t-1\n2\t27\t13h\t-1\t-1\n3\t41\t13h\t-1\t-1\n");
+
+    // One PNG per line, named after its frame, and nothing else.
+    std::vector<std::string> expected_names = {"frames.tsv"};
+    std::int64_t previous = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        long long frame = 0, ms = 0;
+        char mode[8] = {};
+        int order = 0, row = 0;
+        ASSERT_EQ(std::sscanf(lines[i].c_str(), "%lld\t%lld\t%7s\t%d\t%d", &frame, &ms, mode,
+                              &order, &row),
+                  5)
+            << lines[i];
+        EXPECT_EQ(lines[i],
+                  std::to_string(frame) + "\t" + std::to_string(frame_ms(frame)) + "\t13h\t-1\t-1");
+        EXPECT_GT(frame, previous);
+        previous = frame;
+        char name[16];
+        std::snprintf(name, sizeof name, "%06lld.png", frame);
+        expected_names.push_back(name);
+    }
+    std::sort(expected_names.begin(), expected_names.end());
+    EXPECT_EQ(file_names(capture), expected_names);
+
+    // The fade: frames 1 to 32 each show one step of the palette, written
+    // as 8-bit levels (v << 2) | (v >> 4).
+    for (int step : {1, 16, 32}) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%06d.png", step);
+        platform::IndexedPng png;
+        std::string error;
+        ASSERT_TRUE(platform::read_indexed_png((capture / name).string(), png, error)) << error;
+        ASSERT_EQ(png.width, 320);
+        ASSERT_EQ(png.height, 200);
+        ASSERT_EQ(png.palette.size(), 768u);
+        for (int i = 0; i < 256; ++i) {
+            std::uint8_t rgb[3];
+            trial::levels(i, rgb);
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(png.palette[std::size_t(i * 3 + c)],
+                          platform::dac_to_8bit(std::uint8_t(rgb[c] * step / 32)))
+                    << name << " colour " << i;
+        }
+        for (int y = 0; y < 200; y += 7)
+            for (int x = 0; x < 320; x += 3)
+                ASSERT_EQ(png.pixels[std::size_t(y * 320 + x)], trial::colour_at(x, y));
+    }
+}
+
+TEST(HostRunTest, TwoRunsGiveTheSameFramesBitForBit) {
+    TempDir first, second;
+    const RunResult a = run_scripted(first, first.file("cap"));
+    const RunResult b = run_scripted(second, second.file("cap"));
+    ASSERT_EQ(a.status, 0);
+    ASSERT_EQ(b.status, 0);
+    EXPECT_EQ(a.out, b.out);
+    const std::vector<std::string> names = file_names(first.file("cap"));
+    ASSERT_EQ(names, file_names(second.file("cap")));
+    for (const std::string& name : names)
+        EXPECT_EQ(read_bytes(first.file("cap/" + name)), read_bytes(second.file("cap/" + name)))
+            << name;
+}
+
+TEST(HostRunTest, TimeLimitEndsTheShowWithStatus3AndWritesTheSound) {
+    TempDir scratch;
+    const RunResult r = run_child(
+        {trial, "--max-time", "2", "--headless", "--audio-out", scratch.file("music.wav")},
+        scratch);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "args:\nready\n");
+    EXPECT_EQ(r.err, "qv_trial: stopped after 2.000 s of show time (--max-time)\n");
+    const std::vector<std::uint8_t> wav = read_bytes(scratch.file("music.wav"));
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+}
+
+TEST(HostRunTest, NoMouseIsAPcWithoutADriver) {
+    TempDir scratch;
+    const RunResult r = run_child({trial, "--headless", "--no-mouse"}, scratch);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "\n\nYou need a >MOUSE< to run this !!!\n\n");
+}
+
+TEST(HostRunTest, BadScriptLineStopsBeforeTheShowStarts) {
+    TempDir scratch;
+    const std::string script = scratch.write("bad.txt", "0 move 1 1\n\n20 jump left\n");
+    const RunResult r = run_child(
+        {trial, "--headless", "--script", script, "--capture", scratch.file("cap")}, scratch);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "script:3: unknown event 'jump' (move, press, release, click or key)\n");
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("cap")));
+}
+
+TEST(HostRunTest, ShowArgumentsArriveUnchangedAndDataIsEntered) {
+    TempDir scratch;
+    const std::string script = scratch.write("s.txt", "1000 click right\n");
+    std::filesystem::create_directory(scratch.file("data"));
+    const RunResult r =
+        run_child({trial, "-s", "--headless", "--data", scratch.file("data"), "--script=" + script,
+                   "anything", "--no-such-option", "--capture", "rel"},
+                  scratch);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(split_lines(r.out).at(0), "args: -s anything --no-such-option");
+    // A relative --capture is the caller's, not inside --data.
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("data/rel")));
+}
+
+struct Refusal {
+    std::vector<std::string> args;
+    int status;
+    std::string err; // "@" stands for the scratch folder
+};
+
+class HostRefusalTest : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(HostRefusalTest, SaysWhatIsWrongAndStops) {
+    TempDir scratch;
+    scratch.write("a-file", "x");
+    auto expand = [&](std::string s) {
+        for (std::size_t at; (at = s.find('@')) != std::string::npos;)
+            s.replace(at, 1, scratch.path().string());
+        return s;
+    };
+    std::vector<std::string> args = {trial};
+    for (const std::string& a : GetParam().args)
+        args.push_back(expand(a));
+    const RunResult r = run_child(args, scratch, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    EXPECT_EQ(r.status, GetParam().status);
+    EXPECT_EQ(r.err, expand(GetParam().err));
+    EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, HostRefusalTest,
+    ::testing::Values(
+        Refusal{
+            {"--headless", "--data", "@/none"}, 2, "qv_trial: --data: no such folder: @/none\n"},
+        Refusal{{"--headless", "--capture", "@/a-file"},
+                2,
+                "qv_trial: --capture: cannot create the folder @/a-file: Not a directory\n"},
+        Refusal{{"--headless", "--audio-out", "@/none/x.wav"},
+                2,
+                "qv_trial: --audio-out: cannot create @/none/x.wav\n"},
+        Refusal{{"--scale", "0"},
+                2,
+                "qv_trial: --scale needs a whole number from 1 to 16, found '0'\n"
+                "Try 'qv_trial --help'.\n"},
+        Refusal{{"--script", "@/a-file"},
+                2,
+                "qv_trial: --script needs --headless (a window takes its input from you)\n"},
+        Refusal{{"--headless", "--script", "@/none.txt"},
+                2,
+                "script: cannot open @/none.txt: No such file or directory\n"},
+        Refusal{{"x"},
+                4,
+                "qv_trial: no display to open a window on (x11 not available); use --headless "
+                "to run without one\n"}));
+
+TEST(HostRunTest, HelpAndVersionPrintAndExit) {
+    TempDir scratch;
+    const RunResult help = run_child({trial, "--help", "--headless"}, scratch);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: qv_trial [host options] [show arguments]\n", 0), 0u);
+    EXPECT_NE(help.out.find("--max-time SECONDS"), std::string::npos);
+    const RunResult version = run_child({trial, "--version"}, scratch);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "qv_trial 0.1.0\n");
+}
+
+} // namespace

@@ -1,0 +1,208 @@
+// The windowed host under a virtual X server, driven with real X input
+// (xdotool): the trial show's picture on the screen, the pointer mapped to
+// its pixels, host keys kept from the show, a right click ending it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "child_process.h"
+#include "platform/png_file.h"
+#include "platform/vga.h"
+#include "tests/support/temp_dir.h"
+#include "trial_picture.h"
+#include "x_window_close.h"
+
+using namespace qvtest;
+
+namespace {
+
+// The full path of a program on PATH, or "".
+std::string find_program(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "/usr/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0)
+            return dir + "/" + program;
+    return "";
+}
+
+// Polls `done` until it holds or `limit` passes; no timing is asserted, the
+// limit only keeps a broken run from hanging.
+template <class Done> bool wait_until(Done done, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A private X server on the first free display number.
+class VirtualDisplay {
+  public:
+    explicit VirtualDisplay(const TempDir& scratch) : scratch_(scratch) {
+        for (int n = 90; n < 140 && display_.empty(); ++n) {
+            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
+                std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+                continue;
+            const std::string name = ":" + std::to_string(n);
+            server_ =
+                spawn_child({xvfb_path(), name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                            scratch.file("xvfb.out"), scratch.file("xvfb.err"));
+            const bool up = wait_until(
+                [&] {
+                    int status = 0;
+                    if (waitpid(server_.pid, &status, WNOHANG) == server_.pid) return true;
+                    return x("xdpyinfo", {}, name).status == 0;
+                },
+                std::chrono::seconds(20));
+            int status = 0;
+            if (up && waitpid(server_.pid, &status, WNOHANG) == 0) {
+                display_ = name;
+            } else {
+                kill(server_.pid, SIGKILL);
+                waitpid(server_.pid, &status, 0);
+                server_.pid = -1;
+            }
+        }
+    }
+    ~VirtualDisplay() {
+        if (server_.pid > 0) {
+            kill(server_.pid, SIGTERM);
+            wait_child(server_, std::chrono::seconds(10));
+        }
+    }
+    const std::string& name() const { return display_; }
+
+    static std::string xvfb_path() { return find_program("Xvfb"); }
+
+    // Runs an X client on this display.
+    RunResult x(const std::string& program, std::vector<std::string> args,
+                const std::string& display = "") const {
+        args.insert(args.begin(), find_program(program));
+        return run_child(args, scratch_, {"DISPLAY=" + (display.empty() ? display_ : display)});
+    }
+
+  private:
+    const TempDir& scratch_;
+    Child server_;
+    std::string display_;
+};
+
+std::string trim(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
+        s.pop_back();
+    return s;
+}
+
+int shell_value(const std::string& text, const std::string& name) {
+    const std::size_t at = text.find(name + "=");
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + name.size() + 1);
+}
+
+TEST(WindowSmokeTest, TrialShowInARealWindow) {
+    if (VirtualDisplay::xvfb_path().empty()) GTEST_SKIP() << "Xvfb not installed";
+    TempDir scratch, work;
+    VirtualDisplay display(scratch);
+    ASSERT_FALSE(display.name().empty()) << "no X server could be started";
+
+    const Child show =
+        spawn_child({QV_TRIAL, "--no-sound"}, work.file("show.out"), work.file("show.err"),
+                    {"DISPLAY=" + display.name()}, work.path().string());
+    ASSERT_GT(show.pid, 0);
+    const auto show_says = [&](const std::string& line) {
+        return read_text(show.out_path).find(line + "\n") != std::string::npos;
+    };
+    ASSERT_TRUE(wait_until([&] { return show_says("ready"); }, std::chrono::seconds(60)))
+        << read_text(show.err_path);
+
+    const RunResult found = display.x("xdotool", {"search", "--name", "qv_trial"});
+    ASSERT_EQ(found.status, 0);
+    const std::string window = trim(found.out);
+    const RunResult geometry = display.x("xdotool", {"getwindowgeometry", "--shell", window});
+    const int wx = shell_value(geometry.out, "X"), wy = shell_value(geometry.out, "Y");
+    ASSERT_EQ(shell_value(geometry.out, "WIDTH"), 960);
+    ASSERT_EQ(shell_value(geometry.out, "HEIGHT"), 720);
+
+    // The window centre is pixel (160, 100) of mode 13h.
+    ASSERT_EQ(display.x("xdotool", {"mousemove", "--window", window, "480", "360"}).status, 0);
+    ASSERT_EQ(display.x("xdotool", {"click", "1"}).status, 0);
+    ASSERT_TRUE(wait_until([&] { return show_says("left 160 100"); }, std::chrono::seconds(30)));
+
+    // F12 writes a screenshot and is not a key for the show; 'a' is.
+    ASSERT_EQ(display.x("xdotool", {"key", "F12", "a"}).status, 0);
+    ASSERT_TRUE(wait_until([&] { return show_says("key 97"); }, std::chrono::seconds(30)));
+
+    // What the screen shows: block centres in their faded-in colours, 3x
+    // across and 3.6x down (320x200 filling 960x720).
+    const std::string shot = scratch.file("screen.rgb");
+    ASSERT_EQ(display.x("import", {"-window", "root", "-depth", "8", "rgb:" + shot}).status, 0);
+    const std::vector<std::uint8_t> screen = read_bytes(shot);
+    ASSERT_EQ(screen.size(), 1280u * 1024u * 3u);
+    for (int by = 0; by < 8; by += 3) {
+        for (int bx = 0; bx < 16; bx += 5) {
+            const int px = bx * trial::block_w + 10, py = by * trial::block_h + 12;
+            const int sx = wx + px * 3 + 1, sy = wy + int(py * 3.6) + 1;
+            std::uint8_t levels[3];
+            trial::levels(trial::colour_at(px, py), levels);
+            const std::uint8_t* got = &screen[(std::size_t(sy) * 1280 + std::size_t(sx)) * 3];
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(got[c], platform::dac_to_8bit(levels[c]))
+                    << "block " << bx << "," << by << " component " << c;
+        }
+    }
+
+    ASSERT_EQ(display.x("xdotool", {"click", "3"}).status, 0);
+    EXPECT_EQ(wait_child(show, std::chrono::seconds(60)), 0) << read_text(show.err_path);
+    const std::string out = read_text(show.out_path);
+    EXPECT_EQ(out.substr(out.size() - 12), "trial: done\n");
+    EXPECT_EQ(out.find("key 0"), std::string::npos); // nothing from F12 reached the show
+
+    // The F12 screenshot: said on standard error, the picture as it is.
+    const std::string err = read_text(show.err_path);
+    const std::size_t said = err.find("screenshot: wrote ");
+    ASSERT_NE(said, std::string::npos) << err;
+    const std::string path = trim(err.substr(said + 18, err.find('\n', said) - said - 18));
+    EXPECT_EQ(std::filesystem::path(path).parent_path(), work.path());
+    platform::IndexedPng png;
+    std::string error;
+    ASSERT_TRUE(platform::read_indexed_png(path, png, error)) << error;
+    ASSERT_EQ(png.width, 320);
+    ASSERT_EQ(png.height, 200);
+    EXPECT_EQ(png.pixels[5 * 320 + 300], trial::colour_at(300, 5));
+}
+
+TEST(WindowSmokeTest, ClosingTheWindowEndsWith0AndASignalWith130) {
+    if (VirtualDisplay::xvfb_path().empty()) GTEST_SKIP() << "Xvfb not installed";
+    TempDir scratch, work;
+    VirtualDisplay display(scratch);
+    ASSERT_FALSE(display.name().empty()) << "no X server could be started";
+    auto start = [&] {
+        const Child show = spawn_child({QV_TRIAL, "--no-sound"}, work.file("show.out"),
+                                       work.file("show.err"), {"DISPLAY=" + display.name()});
+        const bool ready = wait_until(
+            [&] { return read_text(show.out_path).find("ready\n") != std::string::npos; },
+            std::chrono::seconds(60));
+        EXPECT_TRUE(ready) << read_text(show.err_path);
+        return show;
+    };
+
+    const Child closed = start();
+    const RunResult found = display.x("xdotool", {"search", "--name", "qv_trial"});
+    ASSERT_EQ(found.status, 0);
+    ASSERT_TRUE(ask_window_to_close(display.name(), std::stoul(trim(found.out))));
+    EXPECT_EQ(wait_child(closed, std::chrono::seconds(60)), 0);
+    EXPECT_EQ(read_text(closed.err_path), "");
+
+    for (int signal : {SIGTERM, SIGINT}) {
+        const Child stopped = start();
+        kill(stopped.pid, signal);
+        EXPECT_EQ(wait_child(stopped, std::chrono::seconds(60)), 130) << signal;
+        EXPECT_EQ(read_text(stopped.err_path), "");
+    }
+}
+
+} // namespace
