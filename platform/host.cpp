@@ -19,6 +19,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/process.h"
+#include "platform/record/recorder.h"
 #include "platform/script.h"
 #include "platform/sound.h"
 #include "platform/window_host.h"
@@ -40,6 +41,8 @@ struct Running {
     std::unique_ptr<HeadlessHost> headless;
     std::unique_ptr<WindowHost> window;
     std::unique_ptr<CaptureSink> capture;
+    std::unique_ptr<Recorder> recorder;
+    std::string program;
 };
 
 Running& running() {
@@ -54,6 +57,24 @@ void finish_capture() {
     std::string error;
     if (!r.capture->close(error)) std::fprintf(stderr, "%s\n", error.c_str());
     r.capture.reset();
+}
+
+// The recording ends where the show does: the music rendered up to now and
+// the last picture held until then.  A recording that could not be written
+// makes the run a failure, whatever the show's own status.
+void finish_recording() {
+    Running& r = running();
+    if (!r.recorder) return;
+    remove_frame_sink(r.recorder.get());
+    sound_advance(now());
+    sound_set_sample_sink(nullptr, nullptr);
+    std::string error;
+    const bool ok = r.recorder->finish(now(), error);
+    r.recorder.reset();
+    if (!ok) {
+        std::fprintf(stderr, "%s: %s\n", r.program.c_str(), error.c_str());
+        program_exit(1);
+    }
 }
 
 void close_host() {
@@ -106,6 +127,10 @@ int run_host(int argc, char** argv, ShowEntry entry) {
         std::printf("%s %s\n", program.c_str(), QV_VERSION);
         return 0;
     }
+    // A recording is made in virtual time, as fast as the encoder goes.
+    if (!options.record.empty()) options.headless = true;
+    if (options.record_size_given && options.record.empty())
+        return refuse(program, "--record-size needs --record");
     if (!options.headless && !options.script.empty())
         return refuse(program, "--script needs --headless (a window takes its input from you)");
     if (!options.headless && !options.audio_out.empty())
@@ -116,8 +141,10 @@ int run_host(int argc, char** argv, ShowEntry entry) {
     const std::string start_dir = std::filesystem::current_path(cwd_error).string();
     options.capture = absolute(options.capture);
     options.audio_out = absolute(options.audio_out);
+    options.record = absolute(options.record);
 
     Running& r = running();
+    r.program = program;
     std::vector<ScriptEvent> events;
     if (!options.script.empty()) {
         if (!load_script(options.script, events, error)) {
@@ -150,6 +177,17 @@ int run_host(int argc, char** argv, ShowEntry entry) {
             r.capture.reset();
             return refuse(program, "--audio-out: cannot create " + options.audio_out);
         }
+        if (!options.record.empty()) {
+            r.recorder = std::make_unique<Recorder>();
+            if (!r.recorder->open(options.record,
+                                  RecordSize{options.record_width, options.record_height},
+                                  sound_sample_rate(), error)) {
+                r.recorder.reset();
+                r.capture.reset();
+                return refuse(program, error);
+            }
+            sound_set_sample_sink(&Recorder::sample_sink, r.recorder.get());
+        }
         InputSource* input = r.script ? static_cast<InputSource*>(r.script.get()) : builtin_tour;
         const Ticks max_time = Ticks(std::llround(options.max_time_s * double(dot_clock_hz)));
         r.headless = std::make_unique<HeadlessHost>(input, max_time, program);
@@ -174,11 +212,15 @@ int run_host(int argc, char** argv, ShowEntry entry) {
         set_clock_host(r.window.get());
     }
     // Exit work runs last registered first: the show's own (sound) before
-    // the capture is finished and the host closed.
+    // the recording and the capture are finished and the host closed.
     at_program_exit(&close_host);
     if (r.capture) {
         add_frame_sink(r.capture.get());
         at_program_exit(&finish_capture);
+    }
+    if (r.recorder) {
+        add_frame_sink(r.recorder.get());
+        at_program_exit(&finish_recording);
     }
     install_interrupt_handlers();
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/record/recorder.h"
+
 namespace platform {
 
 namespace {
@@ -54,6 +56,22 @@ const OptionSpec option_specs[] = {
          return not_empty(v, "--audio-out", e);
      },
      "headless: write the music as a WAV file"},
+    {"--record", "FILE",
+     [](HostOptions& o, const char* v, std::string& e) {
+         o.record = v;
+         return not_empty(v, "--record", e);
+     },
+     "record the show and its music, headless: FILE.mp4 (H.264, AAC) or .webm (VP9, Opus)"},
+    {"--record-size", "WxH",
+     [](HostOptions& o, const char* v, std::string& e) {
+         RecordSize size;
+         if (!parse_record_size(v, size, e)) return false;
+         o.record_width = size.width;
+         o.record_height = size.height;
+         o.record_size_given = true;
+         return true;
+     },
+     "the recording's picture size (default 1440x1080), shown at 4:3"},
     {"--max-time", "SECONDS",
      [](HostOptions& o, const char* v, std::string& e) {
          char* end = nullptr;

@@ -13,6 +13,10 @@ struct HostOptions {
     std::string script;    // --script FILE
     std::string capture;   // --capture DIR
     std::string audio_out; // --audio-out FILE
+    std::string record;    // --record FILE; implies headless
+    int record_width = 1440;
+    int record_height = 1080;
+    bool record_size_given = false; // --record-size WxH
     double max_time_s = 900;
     bool no_mouse = false;
     bool no_sound = false;

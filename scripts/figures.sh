@@ -84,8 +84,13 @@ start=$(now_ns)
 wall_cap_ms=$((($(now_ns) - start) / 1000000))
 show_ms=$(last_time_ms "$work/tour/frames.tsv")
 start=$(now_ns)
+status=0
 /usr/bin/time -v -o "$work/tour.time" "$show" --headless --data "$data" >/dev/null \
-    2>"$work/tour.err" || true
+    2>"$work/tour.err" || status=$?
+if ((status != 0)); then
+    echo "figures: the headless tour ended with status $status:" >&2
+    cat "$work/tour.err" >&2
+fi
 wall_ms=$((($(now_ns) - start) / 1000000))
 echo "built-in tour: $show_ms ms of show time"
 echo "headless speed: $(awk -v s="$show_ms" -v w="$wall_ms" 'BEGIN{printf "%.1f", s/w}') x real time ($wall_ms ms wall)"
@@ -100,7 +105,8 @@ xvfb_pid=$!
 exec 5>&-
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 export DISPLAY=:$(<"$work/display")
-/usr/bin/time -v -o "$work/window.time" "$show" --data "$data" >/dev/null 2>"$work/window.err" &
+/usr/bin/time -v -o "$work/window.time" "$show" --data "$data" --capture "$work/window" \
+    >/dev/null 2>"$work/window.err" &
 time_pid=$!
 pid=""
 for _ in $(seq 100); do
@@ -115,11 +121,23 @@ if ! kill -0 "$pid" 2>/dev/null; then
     cat "$work/window.err" >&2
     exit 1
 fi
+# The capture shows whether the menu really stood still: no frame is
+# written while nothing on the screen changes.
+frames_before=$(wc -l <"$work/window/frames.tsv")
 before=$(cpu_ticks "$pid")
 sleep 10
 after=$(cpu_ticks "$pid")
+frames_after=$(wc -l <"$work/window/frames.tsv")
 kill -INT "$pid"
-wait "$time_pid" || true
+status=0
+wait "$time_pid" || status=$?
 used=$((after - before))
+if ((frames_after != frames_before)); then
+    echo "figures: the windowed show changed $((frames_after - frames_before)) frames while measured" >&2
+fi
+if ((status != 130)); then
+    echo "figures: the windowed show ended with status $status, not 130 (Ctrl+C):" >&2
+    cat "$work/window.err" >&2
+fi
 echo "windowed idle CPU in the menu: $(awk -v t="$used" -v hz="$ticks_per_second" 'BEGIN{printf "%.2f s in 10 s (%.1f %%)", t/hz, t/hz*10}')"
 echo "peak resident memory, windowed: $(peak_kib "$work/window.time") KiB"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, preset `fuzz`, build-fuzz/) and runs each
-# one for SECONDS (default 30), starting from its seeds in fuzz/corpus/<name>/.
+# one for SECONDS (default 30), starting from its seeds in fuzz/corpus/<name>/
+# (and the demo show's small entries, when the default build holds them).
 #   scripts/fuzz.sh [SECONDS] [NAME...]     NAME: archive, font, ... (default: all)
 # New inputs collect in build-fuzz/corpus/<name>/; a crash or leak leaves its
 # input in build-fuzz/artifacts/<name>/ and makes the script exit 1.
@@ -12,6 +13,25 @@ shift || true
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j2
 build-fuzz/fuzz/fuzz_seeds fuzz/corpus
+
+# When the default build holds the demo show, its small entries are seeds too
+# (the pictures, 64000 bytes each, would only slow the runs down).
+demo=build-fuzz/demo-seeds
+rm -rf "$demo"
+if [[ -x build/qvres && -f build/quorvane.res ]] &&
+    build/qvres extract build/quorvane.res "$demo/entries" >/dev/null 2>&1; then
+    e=$demo/entries
+    mkdir -p "$demo"/{sprite,font,palette,logo,text}
+    cp "$e/buttons.spc" "$demo/sprite/"
+    cp "$e/skelwyn.spr" "$demo/logo/"
+    cp "$e"/*.txt "$demo/text/"
+    # The targets' own fields first: pen and text for the font, the entry
+    # range for the palette.
+    for pal in "$e"/*.pal; do
+        { printf '\0\0\0\0\377\0\0\0'; cat "$pal"; } >"$demo/palette/$(basename "$pal")"
+    done
+    { printf '\n\0\n\0\026Quorvane\\tSkelwyn Tour'; cat "$e/font.fnt"; } >"$demo/font/font.fnt"
+fi
 
 names=("$@")
 if ((${#names[@]} == 0)); then
@@ -35,7 +55,7 @@ for name in "${names[@]}"; do
     # report, which still goes out on a descriptor of its own.
     if ! "$prog" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -close_fd_mask=3 \
         -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" "fuzz/corpus/$name" \
-        >"$log" 2>&1; then
+        $( [[ -d $demo/$name ]] && echo "$demo/$name") >"$log" 2>&1; then
         result="FAILED (see $log)"
         status=1
     fi

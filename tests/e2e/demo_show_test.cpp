@@ -25,6 +25,8 @@
 #include "res/text_document.h"
 #include "tests/support/temp_dir.h"
 #include "tools/lib/entry_reading.h"
+#include "tools/lib/extract.h"
+#include "tools/lib/font_source.h"
 #include "tools/lib/png_views.h"
 #include "ui/text_viewer.h"
 
@@ -100,6 +102,31 @@ TEST(DemoArchive, HoldsEveryEntryTheShowOpensInItsFormat) {
     ASSERT_TRUE(entry(archive, "skelwyn.spr", spr));
     platform::IndexedPng logo;
     ASSERT_TRUE(qvtools::logo_view(spr, nullptr, logo, error)) << "skelwyn.spr: " << error;
+}
+
+// Extracted with PNG views, every picture of the demo can be looked at, and
+// the font's sheet and source pack back into the very same font.
+TEST(DemoArchive, ExtractsWithPngViewsAndTheFontPacksBack) {
+    IRESFILE archive(archive_path().c_str());
+    ASSERT_TRUE(archive.is_open()) << archive_path();
+    qvtest::TempDir dir;
+    qvtools::ExtractOptions options;
+    options.png_views = true;
+    qvtools::ExtractReport report;
+    const bool all = qvtools::extract_archive(archive, dir.file("out"), options, report);
+    for (const std::string& line : report.problems)
+        ADD_FAILURE() << line;
+    EXPECT_TRUE(all);
+    EXPECT_EQ(report.entries_written, archive.count);
+    // 8 pictures, 8 palettes, 11 sprites, the font sheet, the logo.
+    EXPECT_GE(report.views_written, 29u);
+
+    Bytes fnt, rebuilt;
+    std::string error;
+    ASSERT_TRUE(entry(archive, "font.fnt", fnt));
+    ASSERT_TRUE(qvtools::font_from_source_file(dir.file("out/font.fnt.font"), rebuilt, error))
+        << error;
+    EXPECT_EQ(rebuilt, fnt);
 }
 
 struct FrameLine {
