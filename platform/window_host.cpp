@@ -79,7 +79,9 @@ WindowHost::~WindowHost() {
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The window goes last, after the sound: SDL_Quit also ends what video
+    // set up behind the scenes (the D-Bus connection).
+    SDL_Quit();
 }
 
 void WindowHost::start() {

@@ -4,7 +4,8 @@
 // FILE ending in .mp4 gets H.264 and AAC, FILE ending in .webm VP9 and Opus.
 // The picture is scaled (nearest neighbour) to one fixed size, 1440x1080
 // unless told otherwise, and marked to be shown at 4:3, so that mode 13h and
-// mode 12h fill the same frame.
+// mode 12h fill the same frame (WebM keeps the display width in whole pixels:
+// at sizes whose 4:3 width is not one, within half a pixel of it).
 //
 // Video timestamps are the frames' own emulated times, counted in dot-clock
 // ticks (1/25175000 s) in MP4; WebM keeps milliseconds, its only time base.

@@ -19,6 +19,12 @@ using namespace qvtest;
 
 namespace {
 
+// For sanitizer builds: the window's libraries (the GL driver, which is
+// unloaded again at SDL_Quit, and libdbus) keep blocks past exit that the
+// leak checker cannot even name.  Memory errors are still checked, and the
+// headless runs check the host's own code for leaks.
+const std::string no_leak_check = "LSAN_OPTIONS=detect_leaks=0";
+
 // The full path of a program on PATH, or "".
 std::string find_program(const std::string& program) {
     const char* path = std::getenv("PATH");
@@ -111,7 +117,7 @@ TEST(WindowSmokeTest, TrialShowInARealWindow) {
 
     const Child show =
         spawn_child({QV_TRIAL, "--no-sound"}, work.file("show.out"), work.file("show.err"),
-                    {"DISPLAY=" + display.name()}, work.path().string());
+                    {"DISPLAY=" + display.name(), no_leak_check}, work.path().string());
     ASSERT_GT(show.pid, 0);
     const auto show_says = [&](const std::string& line) {
         return read_text(show.out_path).find(line + "\n") != std::string::npos;
@@ -181,8 +187,9 @@ TEST(WindowSmokeTest, ClosingTheWindowEndsWith0AndASignalWith130) {
     VirtualDisplay display(scratch);
     ASSERT_FALSE(display.name().empty()) << "no X server could be started";
     auto start = [&] {
-        const Child show = spawn_child({QV_TRIAL, "--no-sound"}, work.file("show.out"),
-                                       work.file("show.err"), {"DISPLAY=" + display.name()});
+        const Child show =
+            spawn_child({QV_TRIAL, "--no-sound"}, work.file("show.out"), work.file("show.err"),
+                        {"DISPLAY=" + display.name(), no_leak_check});
         const bool ready = wait_until(
             [&] { return read_text(show.out_path).find("ready\n") != std::string::npos; },
             std::chrono::seconds(60));

@@ -159,7 +159,13 @@ TEST_P(Recording, HasThePicturesAndSoundAtTheirTimes) {
     EXPECT_EQ(p.at("streams.stream.0.codec_name"), c.video_codec);
     EXPECT_EQ(number(p, "streams.stream.0.width"), c.size.width);
     EXPECT_EQ(number(p, "streams.stream.0.height"), c.size.height);
-    EXPECT_EQ(p.at("streams.stream.0.display_aspect_ratio"), "4:3");
+    // Shown at 4:3; WebM keeps the display width in whole pixels.
+    const std::string dar = p.at("streams.stream.0.display_aspect_ratio");
+    const std::size_t colon = dar.find(':');
+    ASSERT_NE(colon, std::string::npos) << dar;
+    EXPECT_NEAR(std::atof(dar.c_str()) / std::atof(dar.c_str() + colon + 1), 4.0 / 3.0,
+                1.0 / c.size.height)
+        << dar;
     EXPECT_EQ(p.at("streams.stream.0.r_frame_rate"), c.frame_rate);
     EXPECT_EQ(p.at("streams.stream.1.codec_type"), "audio");
     EXPECT_EQ(p.at("streams.stream.1.codec_name"), c.audio_codec);
@@ -209,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Case{"tour.mp4", {1440, 1080}, {140, 70, 0x13}, "h264", "aac", "125875/1796", 1e-6},
         Case{"vga.mp4", {640, 480}, {60, 30, 0x12}, "h264", "aac", "5035/84", 1e-6},
-        Case{"tour.webm", {320, 240}, {70, 35, 0x13}, "vp9", "opus", "23549/336", 1e-3}),
+        Case{"tour.webm", {320, 200}, {70, 35, 0x13}, "vp9", "opus", "23549/336", 1e-3}),
     [](const testing::TestParamInfo<Case>& info) {
         std::string n = info.param.name;
         for (char& ch : n)

@@ -82,7 +82,8 @@ inline std::vector<std::uint8_t> picture_at(const std::string& path, double seco
     char at[32];
     std::snprintf(at, sizeof at, "%.6f", seconds);
     const std::string out = path + ".rgb";
-    run_command("ffmpeg -v error -y -i '" + path + "' -vf \"select='lte(t\\," + at +
+    // Times that round alike in the image muxer only draw complaints.
+    run_command("ffmpeg -v fatal -y -i '" + path + "' -vf \"select='lte(t\\," + at +
                 ")'\" -fps_mode passthrough -update 1 -f image2 -c:v rawvideo -pix_fmt rgb24 '" +
                 out + "'");
     const auto rgb = read_bytes(out);
