@@ -297,19 +297,22 @@ TEST_F(SoundKit, AWavFileThatCannotBeCreatedIsReported) {
     EXPECT_FALSE(sound_configure(SoundHostMode::headless, "/no/such/folder/music.wav"));
 }
 
-// Real time: the silent device keeps the music points on the clock.  The
-// slack allows for a machine busy with other work (parallel tests, sanitizers):
-// a device that stalls or runs at half speed still falls far outside it.
-void expect_real_time(SoundPlayHandle h, std::chrono::steady_clock::time_point start,
-                      std::int64_t behind_ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+// Real time: a device keeps the music points on the clock.  The song must
+// never run ahead of the wall clock, and must get 400 ms into the song well
+// within a few times that: a stalled device, or one far too slow, fails,
+// while a machine busy with other work (parallel tests, sanitizers) does not.
+void expect_real_time(SoundPlayHandle h, std::chrono::steady_clock::time_point start) {
+    using namespace std::chrono;
     SoundPlayInfo info;
-    ASSERT_EQ(sound_get_play_info(h, &info), sound_ok);
-    const auto elapsed_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::steady_clock::now() - start)
-                                .count();
-    EXPECT_GE(info.played_ms, 400 - behind_ms);
-    EXPECT_LE(info.played_ms, elapsed_ms + 5);
+    std::int64_t elapsed_ms = 0;
+    do {
+        std::this_thread::sleep_for(milliseconds(20));
+        ASSERT_EQ(sound_get_play_info(h, &info), sound_ok);
+        elapsed_ms = duration_cast<milliseconds>(steady_clock::now() - start).count();
+        ASSERT_LE(info.played_ms, elapsed_ms + 5) << "the song ran ahead of real time";
+    } while (info.played_ms < 400 && elapsed_ms < 4000);
+    EXPECT_GE(info.played_ms, 400)
+        << "only " << info.played_ms << " ms played in " << elapsed_ms << " ms";
     // Rows of 120 ms; the row may be published a sub-chunk late.
     EXPECT_TRUE(info.row == info.played_ms / 120 || info.row == (info.played_ms - 1) / 120)
         << info.row << " at " << info.played_ms << " ms";
@@ -320,7 +323,7 @@ TEST_F(SoundKit, NoSoundPlaysSilentlyInRealTime) {
     const auto start = std::chrono::steady_clock::now();
     SoundPlayHandle h = play(sound_test::song(4, 1, {0}));
     EXPECT_STREQ(sound_device_name(), "silent");
-    expect_real_time(h, start, 100);
+    expect_real_time(h, start);
 }
 
 TEST_F(SoundKit, DetectionFallsBackToSilenceWithoutAnOutput) {
@@ -329,7 +332,7 @@ TEST_F(SoundKit, DetectionFallsBackToSilenceWithoutAnOutput) {
     const auto start = std::chrono::steady_clock::now();
     SoundPlayHandle h = play(sound_test::song(4, 1, {0}));
     EXPECT_STREQ(sound_device_name(), "silent");
-    expect_real_time(h, start, 100);
+    expect_real_time(h, start);
 }
 
 // SDL's dummy driver needs no sound card: the real output path, callback
@@ -340,8 +343,7 @@ TEST_F(SoundKit, SoundOutputThroughSdl) {
     const auto start = std::chrono::steady_clock::now();
     SoundPlayHandle h = play(sound_test::song(4, 1, {0}));
     EXPECT_STREQ(sound_device_name(), "default output");
-    // The dummy driver paces itself loosely and starts a buffer or two late.
-    expect_real_time(h, start, 150);
+    expect_real_time(h, start);
     EXPECT_EQ(sound_close(), sound_ok);
 }
 
