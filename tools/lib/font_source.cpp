@@ -36,13 +36,7 @@ bool parse_font_source(const std::string& text, FontSource& out, std::string& er
     out = FontSource{};
     while (std::getline(lines, line)) {
         ++line_number;
-        std::vector<std::string> words;
-        std::istringstream split(line);
-        std::string word;
-        while (split >> word) {
-            if (word[0] == '#') break;
-            words.push_back(word);
-        }
+        const std::vector<std::string> words = line_words(line);
         if (words.empty()) continue;
         const std::string at = std::to_string(line_number) + ": ";
         const std::string& key = words[0];

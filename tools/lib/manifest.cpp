@@ -68,19 +68,24 @@ bool read_file(const std::filesystem::path& path, Bytes& out, std::string& error
     return true;
 }
 
+std::vector<std::string> line_words(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream split(line);
+    std::string word;
+    while (split >> word) {
+        if (word[0] == '#') break;
+        words.push_back(word);
+    }
+    return words;
+}
+
 bool parse_manifest(const std::string& text, std::vector<ManifestLine>& out, std::string& error) {
     std::istringstream lines(text);
     std::string line;
     int number = 0;
     while (std::getline(lines, line)) {
         ++number;
-        std::vector<std::string> words;
-        std::istringstream split(line);
-        std::string word;
-        while (split >> word) {
-            if (word[0] == '#') break;
-            words.push_back(word);
-        }
+        const std::vector<std::string> words = line_words(line);
         if (words.empty()) continue;
         if (words.size() < 2) {
             error = std::to_string(number) + ": expected NAME KIND SOURCE..., found only '" +

@@ -57,6 +57,10 @@ const ConversionKind* find_conversion_kind(const std::string& name);
 bool read_file(const std::filesystem::path& path, Bytes& out, std::string& error);
 
 // Splits manifest text into lines.  Errors read "LINE: reason".
+// The words of one line of a manifest or a font source: separated by spaces
+// or tabs, up to a word that starts with '#'.
+std::vector<std::string> line_words(const std::string& line);
+
 bool parse_manifest(const std::string& text, std::vector<ManifestLine>& out, std::string& error);
 
 // Reads the manifest, converts every line and adds it to writer.  Errors read
