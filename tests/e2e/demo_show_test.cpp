@@ -30,6 +30,8 @@
 #include "tools/lib/png_views.h"
 #include "ui/text_viewer.h"
 
+#include "run_show.h"
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -160,13 +162,6 @@ std::size_t text_area_digest(const std::uint8_t* pixels) {
     return std::hash<std::string>()(area);
 }
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // One headless run with the built-in tour over the demo data, read back.
 class DemoShow : public ::testing::Test {
   protected:
@@ -176,29 +171,10 @@ class DemoShow : public ::testing::Test {
         const std::string out_path = folder->file("out.txt"), err_path = folder->file("err.txt");
         std::vector<std::string> args = {QV_PROGRAM, "--headless", "--capture",
                                          capture,    "--data",     data_dir};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            if (::chdir(folder->path().c_str()) != 0) ::_exit(120);
-            const int in = ::open("/dev/null", O_RDONLY);
-            const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (in < 0 || out < 0 || err < 0) ::_exit(121);
-            ::dup2(in, 0);
-            ::dup2(out, 1);
-            ::dup2(err, 2);
-            ::execv(argv[0], argv.data());
-            ::_exit(122);
-        }
-        int wstatus = 0;
-        ::waitpid(pid, &wstatus, 0);
-        status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-        out = slurp(out_path);
-        err = slurp(err_path);
-        std::istringstream tsv(slurp(capture + "/frames.tsv"));
+        status = e2e::run_program(folder->path().string(), args, out_path, err_path);
+        out = e2e::slurp(out_path);
+        err = e2e::slurp(err_path);
+        std::istringstream tsv(e2e::slurp(capture + "/frames.tsv"));
         std::getline(tsv, header);
         std::string line;
         while (std::getline(tsv, line)) {

@@ -55,26 +55,19 @@ inline std::string slurp(const std::string& path) {
     return s.str();
 }
 
-// The fixture show (with the options) in `folder`, run with the arguments
-// after the program name, capturing into folder/capture.
-inline ShowRun run_show(const qvtest::TempDir& folder, const std::vector<std::string>& args,
-                        const fixture::Options& options = {}) {
-    folder.write("quorvane.res", fixture::archive(options));
-    folder.write("module.qvr", s3m::write_s3m(fixture::song()));
-    ShowRun run;
-    run.capture = folder.file("capture");
-    const std::string out_path = folder.file("stdout.txt");
-    const std::string err_path = folder.file("stderr.txt");
-    std::vector<std::string> argv_s = {QV_PROGRAM, "--headless", "--capture", run.capture};
-    argv_s.insert(argv_s.end(), args.begin(), args.end());
+// Runs `args` (the program first) in `folder` with standard input from
+// /dev/null and standard output and error into the given files; returns the
+// exit status, or -1 when the program did not exit normally.
+inline int run_program(const std::string& folder, std::vector<std::string> args,
+                       const std::string& out_path, const std::string& err_path) {
     std::vector<char*> argv;
-    for (auto& a : argv_s)
+    for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (::chdir(folder.path().c_str()) != 0) ::_exit(120);
+        if (::chdir(folder.c_str()) != 0) ::_exit(120);
         const int in = ::open("/dev/null", O_RDONLY);
         const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -87,7 +80,22 @@ inline ShowRun run_show(const qvtest::TempDir& folder, const std::vector<std::st
     }
     int wstatus = 0;
     ::waitpid(pid, &wstatus, 0);
-    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+}
+
+// The fixture show (with the options) in `folder`, run with the arguments
+// after the program name, capturing into folder/capture.
+inline ShowRun run_show(const qvtest::TempDir& folder, const std::vector<std::string>& args,
+                        const fixture::Options& options = {}) {
+    folder.write("quorvane.res", fixture::archive(options));
+    folder.write("module.qvr", s3m::write_s3m(fixture::song()));
+    ShowRun run;
+    run.capture = folder.file("capture");
+    const std::string out_path = folder.file("stdout.txt");
+    const std::string err_path = folder.file("stderr.txt");
+    std::vector<std::string> argv_s = {QV_PROGRAM, "--headless", "--capture", run.capture};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    run.status = run_program(folder.path().string(), argv_s, out_path, err_path);
     run.out = slurp(out_path);
     run.err = slurp(err_path);
 
