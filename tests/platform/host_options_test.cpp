@@ -27,8 +27,12 @@ Parsed parse(std::vector<std::string> args) {
     if (p.ok) {
         EXPECT_FALSE(show.empty());
         EXPECT_EQ(show.front(), argv.front()); // argv[0] kept, the very pointer
-        for (std::size_t i = 1; i < show.size(); ++i)
-            p.show += (i > 1 ? " " : "") + std::string(show[i]);
+        // Appended piece by piece: GCC 12 at -O3 takes "..." + std::string
+        // for an overlapping copy (-Wrestrict).
+        for (std::size_t i = 1; i < show.size(); ++i) {
+            if (i > 1) p.show += ' ';
+            p.show += show[i];
+        }
     }
     return p;
 }
