@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless_host.h"
+#include "platform/host.h"
+#include "platform/window_host.h"
+
 using namespace platform;
 
 namespace {
@@ -40,11 +44,19 @@ Parsed parse(std::vector<std::string> args) {
 TEST(HostOptionsTest, DefaultsWithNoArguments) {
     const Parsed p = parse({});
     ASSERT_TRUE(p.ok);
-    EXPECT_FALSE(p.options.headless);
+    EXPECT_EQ(&chosen_host(p.options), &WindowHost::kind);
     EXPECT_EQ(p.options.max_time_s, 900);
     EXPECT_EQ(p.options.scale, 3);
     EXPECT_TRUE(p.options.script.empty() && p.options.capture.empty() && p.options.data.empty());
     EXPECT_EQ(p.show, "");
+}
+
+TEST(HostOptionsTest, ARecordingIsMadeHeadless) {
+    const Parsed p = parse({"--record", "show.mp4"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(&chosen_host(p.options), &HeadlessHost::kind);
+    EXPECT_TRUE(HeadlessHost::kind.virtual_time);
+    EXPECT_FALSE(WindowHost::kind.virtual_time);
 }
 
 TEST(HostOptionsTest, TakesEveryHostOptionOffAndLeavesTheRestInOrder) {
@@ -57,7 +69,7 @@ TEST(HostOptionsTest, TakesEveryHostOptionOffAndLeavesTheRestInOrder) {
                             "-",           "--",         "y"});
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_EQ(p.show, "-s x --unknown --max-time-ish - -- y");
-    EXPECT_TRUE(p.options.headless);
+    EXPECT_EQ(&chosen_host(p.options), &HeadlessHost::kind);
     EXPECT_EQ(p.options.script, "in.txt");
     EXPECT_EQ(p.options.capture, "out");
     EXPECT_EQ(p.options.audio_out, "a.wav");
