@@ -54,7 +54,10 @@ class VirtualDisplay {
             if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
                 std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
                 continue;
-            const std::string name = ":" + std::to_string(n);
+            // Appended, not "..." + std::string: GCC 12 at -O3 takes that
+            // for an overlapping copy (-Wrestrict).
+            std::string name = ":";
+            name += std::to_string(n);
             server_ =
                 spawn_child({xvfb_path(), name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
                             scratch.file("xvfb.out"), scratch.file("xvfb.err"));
