@@ -120,7 +120,9 @@ TEST(Conversions, SpritesRoundTripInOrder) {
     const std::pair<int, int> sizes[] = {{2, 1}, {1, 3}, {17, 9}};
     std::vector<platform::IndexedPng> pngs;
     std::vector<std::string> paths;
-    for (const auto& [w, h] : sizes) {
+    for (const auto& size : sizes) {
+        // Named copies: clang before 16 cannot capture a structured binding.
+        const int w = size.first, h = size.second;
         pngs.push_back(indexed_picture(w, h, 16, [w](int x, int y) { return (x + y * w) % 16; }));
         // Appended, not "..." + std::string: GCC 12 at -O3 takes that for
         // an overlapping copy (-Wrestrict).
