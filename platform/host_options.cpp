@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/headless_host.h"
+#include "platform/host.h"
 #include "platform/recording.h"
 #include "platform/window_host.h"
 
@@ -31,6 +32,12 @@ bool whole_number(const char* s, long lo, long hi, long& out) {
     return out >= lo && out <= hi;
 }
 
+// A host's row: the option chooses that host.
+template <const HostKind& kind> bool choose_host(HostOptions& o, const char*, std::string&) {
+    o.host = &kind;
+    return true;
+}
+
 bool not_empty(const char* v, const char* option, std::string& error) {
     if (*v) return true;
     error = std::string(option) + " needs a non-empty value";
@@ -38,11 +45,7 @@ bool not_empty(const char* v, const char* option, std::string& error) {
 }
 
 const OptionSpec option_specs[] = {
-    {"--headless", nullptr,
-     [](HostOptions& o, const char*, std::string&) {
-         o.host = &HeadlessHost::kind;
-         return true;
-     },
+    {"--headless", nullptr, choose_host<HeadlessHost::kind>,
      "run without a window, in virtual time, as fast as possible"},
     {"--script", "FILE",
      [](HostOptions& o, const char* v, std::string& e) {
