@@ -33,10 +33,8 @@ if ((fuzz_seconds > 0)); then
     release_pid=$!
     trap 'kill -- "-$release_pid" 2>/dev/null || true' EXIT
     phase "fuzz ${fuzz_seconds} s each" ./scripts/fuzz.sh "$fuzz_seconds"
-    if ! phase "build release (beside the fuzz runs)" wait "$release_pid"; then
-        tail -n 40 "$release_log" >&2
-        exit 1
-    fi
+    release_built() { wait "$release_pid" || { tail -n 40 "$release_log" >&2 && return 1; }; }
+    phase "build release (beside the fuzz runs)" release_built
     trap - EXIT
 else
     phase "build release" cmake --build --preset release -j2
