@@ -66,7 +66,7 @@ Bytes text_of(std::size_t n) {
 struct Sources {
     TempDir dir;
     std::vector<std::pair<std::string, Bytes>> entries = {
-        {"general.txt", text_of(3000)}, {"f.raw", noise(64000)}, {"EMPTY", {}}};
+        {"general.txt", text_of(3000)}, {"mask.bin", noise(64000)}, {"EMPTY", {}}};
     std::string manifest, archive;
 
     Sources() {
@@ -77,7 +77,7 @@ struct Sources {
         manifest = dir.write("content.txt", std::string("# demo\n"
                                                         "general.txt file src/general.txt\n"
                                                         "\n"
-                                                        "f.raw  file src/mask.bin # the mask\n"
+                                                        "mask.bin  file src/mask.bin # a mask\n"
                                                         "EMPTY\tfile src/empty\n"));
         archive = dir.file("demo.res");
     }
@@ -87,7 +87,13 @@ TEST(Qvres, PackListCatExtractVerify) {
     Sources s;
     Outcome pack = qvres(s.dir, {"pack", s.archive, s.manifest});
     ASSERT_EQ(pack.status, 0) << pack.err;
-    EXPECT_EQ(pack.err, "");
+    // Packed, and what check finds: two entries the show never opens, and
+    // the 24 it opens that are missing.
+    const std::string never = ": warning: the show never opens this entry; check its name "
+                              "against the show's list (docs/authoring.md), or leave it out\n";
+    EXPECT_EQ(pack.err, "mask.bin" + never + "EMPTY" + never + "qvres: the show cannot run " +
+                            s.archive + " as it is: qvres check " + s.archive +
+                            " names 24 errors\n");
 
     std::string want;
     std::uint32_t offset = 0;
@@ -138,13 +144,18 @@ TEST(Qvres, HelpOnTheToolAndEveryCommand) {
                                                {"cat", "--help"},
                                                {"extract", "--help"},
                                                {"pack", "--help"},
+                                               {"check", "--help"},
                                                {"verify", "--help"}}) {
         Outcome r = qvres(dir, args);
         EXPECT_EQ(r.status, 0) << args[0];
         EXPECT_NE(r.out.find("Usage: qvres"), std::string::npos) << r.out;
     }
-    EXPECT_NE(qvres(dir, {"pack", "--help"}).out.find("file  the source file stored as it is"),
-              std::string::npos);
+    const std::string pack_help = qvres(dir, {"pack", "--help"}).out;
+    EXPECT_NE(pack_help.find("file  (any other)  the source file stored as it is"),
+              std::string::npos)
+        << pack_help;
+    EXPECT_NE(pack_help.find("picture  .raw  a 320x200 indexed PNG"), std::string::npos)
+        << pack_help;
     EXPECT_EQ(qvres(dir, {}).status, 2);
     EXPECT_EQ(qvres(dir, {"list"}).status, 2);
     EXPECT_EQ(qvres(dir, {"frobnicate"}).status, 2);
