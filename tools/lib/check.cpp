@@ -59,7 +59,7 @@ bool is_show_entry(const std::string& name) {
 }
 
 std::string pack_advice(const Kind& kind) {
-    return std::string("pack it with kind '") + kind.name + "' (" + kind.summary + ")";
+    return std::string("pack it with kind '") + kind.name + "': " + kind.summary;
 }
 
 // The font's blanks: a blank moves the pen and needs no glyph.
@@ -170,7 +170,8 @@ void check_text(const MadeEntry& text, const Font* font, const std::string& font
     {
         TextDocument document(new LineReader(new IMEMFILE(b)));
         const std::int32_t pages = page_count(document, viewer_layout::lines_per_page);
-        report.notes.push_back(text.name + ": " + std::to_string(document.count) + " lines, " +
+        report.notes.push_back(text.name + ": " + std::to_string(document.count) +
+                               (document.count == 1 ? " line, " : " lines, ") +
                                std::to_string(pages) + (pages == 1 ? " page" : " pages"));
         if (document.count == 0)
             report.warning(text.name, "the text has no line: the viewer shows a bare page whose "
@@ -230,7 +231,8 @@ std::string describe(const Finding& finding) {
     return finding.where + (finding.error ? ": error: " : ": warning: ") + finding.what;
 }
 
-std::vector<MadeEntry> archive_entries(const IRESFILE& archive, CheckReport& report) {
+std::vector<MadeEntry> archive_entries(const IRESFILE& archive, CheckReport& report,
+                                       std::vector<std::string>& unreadable) {
     std::vector<MadeEntry> entries;
     for (std::uint32_t i = 0; i < archive.count; ++i) {
         const char* name = archive.directory[i].name;
@@ -246,6 +248,7 @@ std::vector<MadeEntry> archive_entries(const IRESFILE& archive, CheckReport& rep
         if (result != Inflated::good) {
             report.error(shown(name), describe(archive, i, result, produced) +
                                           "; the archive is damaged: pack it again");
+            unreadable.push_back(name);
             continue;
         }
         entries.push_back({0, name, {std::move(sink.bytes), archive.directory[i].aux}});

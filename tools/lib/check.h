@@ -50,9 +50,10 @@ void check_entries(const std::vector<MadeEntry>& entries, CheckReport& report,
                    const std::vector<std::string>& reported = {});
 
 // Reads every entry of an archive for check_entries; an entry that does not
-// inflate to its size, or that an earlier one of the same name hides, is a
-// finding instead.
-std::vector<MadeEntry> archive_entries(const IRESFILE& archive, CheckReport& report);
+// inflate to its size (its name goes to `unreadable`), or that an earlier one
+// of the same name hides, is a finding instead.
+std::vector<MadeEntry> archive_entries(const IRESFILE& archive, CheckReport& report,
+                                       std::vector<std::string>& unreadable);
 
 // Loads the song as the show's sound kit does and runs the opening's fades
 // and music waits against it in the emulated machine's time, as the headless

@@ -16,11 +16,11 @@ namespace {
 // Why this line's name cannot go into an archive that the show and extract
 // both use, or an empty string.  `earlier` holds the lines before it.
 std::string check_name(const ManifestLine& line, const std::vector<const ManifestLine*>& earlier) {
-    std::string bad = check_entry_name(line.name);
-    if (!bad.empty()) return bad;
-    if (const char* why = unsafe_file_name(line.name.c_str()))
+    if (const char* why = line.name.empty() ? nullptr : unsafe_file_name(line.name.c_str()))
         return "entry name '" + line.name + "': " + why +
                ", which qvres extract refuses; give the entry a plain file name";
+    std::string bad = check_entry_name(line.name);
+    if (!bad.empty()) return bad;
     for (const ManifestLine* e : earlier)
         if (names_equal(e->name.c_str(), line.name.c_str()))
             return "entry '" + line.name + "' is already in the archive (line " +

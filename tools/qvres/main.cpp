@@ -186,7 +186,19 @@ int cmd_check(const std::string& path, std::string module_path) {
     if (archive_file) {
         auto archive = open_archive(path);
         if (!archive) return 1;
-        entries = archive_entries(*archive, report);
+        // A damaged entry's stream says so on standard output; the report
+        // keeps standard output to itself.
+        std::fflush(stdout);
+        const int report_out = ::dup(STDOUT_FILENO);
+        if (report_out < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+            std::fprintf(stderr, "qvres: cannot set up standard output: %s\n",
+                         std::strerror(errno));
+            return 1;
+        }
+        entries = archive_entries(*archive, report, unmade);
+        std::fflush(stdout);
+        ::dup2(report_out, STDOUT_FILENO);
+        ::close(report_out);
     } else {
         std::vector<ManifestProblem> problems;
         make_manifest_entries(path, entries, problems);
