@@ -4,6 +4,7 @@
 // page of every text shown.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <fcntl.h>
 #include <fstream>
@@ -332,6 +333,50 @@ TEST_F(DemoShow, TheTourShowsEveryPageOfEveryText) {
         }
     }
     EXPECT_GE(pages_seen, 6);
+}
+
+// qvres check finds nothing to say about the demo show, and the time it
+// gives each music point of the opening is when the show itself gets there:
+// the picture it names changes within a few frames of that time.
+TEST_F(DemoShow, ChecksCleanWithTheMusicPointsTheShowReaches) {
+    const std::string out_path = folder->file("check.out"), err_path = folder->file("check.err");
+    const int check = e2e::run_program(folder->path().string(),
+                                       {QVRES_PATH, "check", archive_path()}, out_path, err_path);
+    const std::string report = e2e::slurp(out_path);
+    EXPECT_EQ(check, 0) << report;
+    EXPECT_EQ(e2e::slurp(err_path), "");
+    EXPECT_EQ(report.find(": error: "), std::string::npos) << report;
+    EXPECT_EQ(report.find(": warning: "), std::string::npos) << report;
+    EXPECT_NE(report.find("qvres check: 0 errors, 0 warnings\n"), std::string::npos) << report;
+
+    // "DATA/module.qvr: position P row R at T s: WHAT"
+    const std::string head = data_dir + "/module.qvr: position ";
+    std::istringstream lines(report);
+    int points = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(head, 0) != 0) continue;
+        ++points;
+        const std::size_t at = line.find(" at ");
+        const long t_ms = std::lround(std::stod(line.substr(at + 4)) * 1000);
+        const std::string what = line.substr(line.find(" s: ", at) + 4);
+        // The frame where what the note says first shows.
+        long shown_ms = -1;
+        if (what == "the menu comes") {
+            shown_ms = frames[showing(picture("menu1.raw")).front()].time_ms;
+        } else if (what.rfind("the opening goes on to slide ", 0) == 0) {
+            const std::string slide = "debut" + what.substr(what.size() - 1) + ".raw";
+            shown_ms = frames[showing(picture(slide)).front()].time_ms;
+        } else {
+            const std::string slide = what.substr(what.find('(') + 1, 10);
+            const std::vector<std::size_t> at_slide = showing(picture(slide));
+            for (std::size_t k = 1; k < at_slide.size() && shown_ms < 0; ++k)
+                if (frames[at_slide[k]].brightness < frames[at_slide[k - 1]].brightness)
+                    shown_ms = frames[at_slide[k]].time_ms;
+        }
+        EXPECT_GE(shown_ms, t_ms - 10) << line;
+        EXPECT_LE(shown_ms, t_ms + 60) << line;
+    }
+    EXPECT_EQ(points, 6) << report;
 }
 
 } // namespace
