@@ -81,7 +81,7 @@ inline constexpr ShowEntry show_entries[] = {
     {entry::viewer_palette, EntryKind::palette, "read at start-up and never shown"},
     {entry::viewer_picture, EntryKind::picture, "the text viewer's background"},
     {entry::button_sprites, EntryKind::sprites,
-     "sprites 0-5 menu highlights, 6-7 up arrow, 8-9 down arrow, 10 mouse cursor"},
+     "0-5 menu highlights, 6-7 up arrow, 8-9 down arrow, 10 mouse cursor"},
     {entry::font, EntryKind::font, "the font of the menu's texts"},
     {entry::dissolve_mask, EntryKind::picture, "the dissolve's order between menu and text"},
     {opening[0].picture, EntryKind::picture, "opening slide 1"},
