@@ -21,10 +21,12 @@ ViewFile picture_file(const std::string& name, platform::IndexedPng png) {
     return file;
 }
 
-bool view_picture(const std::string& name, const Bytes& bytes, const Bytes* pal,
-                  std::vector<ViewFile>& out, std::string& error) {
+// A view of one picture, named after the entry.
+template <bool (*view)(const Bytes&, const Bytes*, platform::IndexedPng&, std::string&)>
+bool one_picture(const std::string& name, const Bytes& bytes, const Bytes* pal,
+                 std::vector<ViewFile>& out, std::string& error) {
     platform::IndexedPng png;
-    if (!picture_view(bytes, pal, png, error)) return false;
+    if (!view(bytes, pal, png, error)) return false;
     out.push_back(picture_file(name + ".png", std::move(png)));
     return true;
 }
@@ -63,18 +65,10 @@ bool view_font(const std::string& name, const Bytes& bytes, const Bytes* pal,
     return true;
 }
 
-bool view_logo(const std::string& name, const Bytes& bytes, const Bytes* pal,
-               std::vector<ViewFile>& out, std::string& error) {
-    platform::IndexedPng png;
-    if (!logo_view(bytes, pal, png, error)) return false;
-    out.push_back(picture_file(name + ".png", std::move(png)));
-    return true;
-}
-
 const std::vector<Kind> table = {
     {"file", nullptr, EntryKind::text, 1, 1, convert_file, nullptr, false,
      "the source file stored as it is (texts)"},
-    {"picture", ".raw", EntryKind::picture, 1, 1, convert_picture, view_picture, true,
+    {"picture", ".raw", EntryKind::picture, 1, 1, convert_picture, one_picture<picture_view>, true,
      "a 320x200 indexed PNG as the picture's 64000 pixel bytes"},
     {"palette", ".pal", EntryKind::palette, 1, 1, convert_palette, view_palette, false,
      "an indexed PNG's palette as 768 bytes of 6-bit levels"},
@@ -82,7 +76,7 @@ const std::vector<Kind> table = {
      "indexed PNGs as a sprite set, one sprite each, in order"},
     {"font", ".fnt", EntryKind::font, 1, 1, convert_font, view_font, true,
      "a .font source (sheet, cell, columns, chars, space) as the font"},
-    {"logo", ".spr", EntryKind::logo, 1, 1, convert_logo, view_logo, true,
+    {"logo", ".spr", EntryKind::logo, 1, 1, convert_logo, one_picture<logo_view>, true,
      "an indexed PNG of colours 0-7 as the three-plane logo"},
 };
 
