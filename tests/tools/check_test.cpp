@@ -7,6 +7,7 @@
 
 #include "app/show_content.h"
 #include "tests/support/fixture_show.h"
+#include "tests/support/listed_show.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/qvres_run.h"
 #include "tools/lib/archive_writer.h"
@@ -17,38 +18,12 @@ using qvtools::Bytes;
 
 namespace {
 
-// One entry of each kind the show reads, from the fixture show.
-Bytes fixture_entry(const ShowEntry& e, int text_index) {
-    switch (e.kind) {
-    case EntryKind::picture:
-        return fixture::raw_of(fixture::solid(320, 200, 7));
-    case EntryKind::palette:
-        return fixture::pal_of(63, 20, 0);
-    case EntryKind::sprites:
-        return fixture::sprites(11);
-    case EntryKind::font:
-        return fixture::font();
-    case EntryKind::logo:
-        return fixture::logo(4, 8);
-    case EntryKind::text: {
-        const std::string t = fixture::text(text_index);
-        return Bytes(t.begin(), t.end());
-    }
-    }
-    return {};
-}
-
 // A show in a scratch folder: show.res and module.qvr beside it.
 struct Show {
     TempDir dir;
-    std::vector<std::pair<std::string, Bytes>> entries;
+    std::vector<std::pair<std::string, Bytes>> entries = fixture::listed_entries();
     Bytes module = s3m::write_s3m(fixture::song());
 
-    Show() {
-        int texts = 0;
-        for (const ShowEntry& e : show_entries)
-            entries.emplace_back(e.name, fixture_entry(e, e.kind == EntryKind::text ? texts++ : 0));
-    }
     void set(const std::string& name, Bytes bytes) {
         for (auto& [n, b] : entries)
             if (n == name) {
