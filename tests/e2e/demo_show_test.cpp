@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -17,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/show_content.h"
 #include "gfx/bitmap.h"
 #include "gfx/font.h"
 #include "platform/png_file.h"
@@ -38,8 +38,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 const std::string data_dir = QV_DEMO_DATA;
-const char* const texts[] = {"general.txt",  "competit.txt", "features.txt",
-                             "howtoget.txt", "contacts.txt", "credits.txt"};
 
 // An entry's bytes, read through the show's own archive and stream classes.
 bool entry(const IRESFILE& archive, const std::string& name, Bytes& out) {
@@ -62,22 +60,17 @@ TEST(DemoArchive, HoldsEveryEntryTheShowOpensInItsFormat) {
     IRESFILE archive(archive_path().c_str());
     ASSERT_TRUE(archive.is_open()) << archive_path();
     ASSERT_FALSE(archive.damaged);
-    std::map<std::string, std::size_t> exact = {
-        {"menu1.pal", 768}, {"menu1.raw", 64000},  {"menu2.pal", 768},  {"menu2.raw", 64000},
-        {"f.raw", 64000},   {"theend.raw", 64000}, {"theend.pal", 768}, {"skelwyn.pal", 768}};
-    for (int i = 1; i <= 4; ++i) {
-        exact["debut" + std::to_string(i) + ".raw"] = 64000;
-        exact["debut" + std::to_string(i) + ".pal"] = 768;
-    }
-    for (const auto& [name, size] : exact) {
+    // Pictures and palettes have their exact sizes, texts some lines.
+    for (const ShowEntry& e : show_entries) {
         Bytes bytes;
-        ASSERT_TRUE(entry(archive, name, bytes)) << name;
-        EXPECT_EQ(bytes.size(), size) << name;
-    }
-    for (const char* name : texts) {
-        Bytes bytes;
-        ASSERT_TRUE(entry(archive, name, bytes)) << name;
-        EXPECT_GT(bytes.size(), 0u) << name;
+        ASSERT_TRUE(entry(archive, e.name, bytes)) << e.name;
+        if (e.kind == EntryKind::picture) {
+            EXPECT_EQ(bytes.size(), 64000u) << e.name;
+        } else if (e.kind == EntryKind::palette) {
+            EXPECT_EQ(bytes.size(), 768u) << e.name;
+        } else if (e.kind == EntryKind::text) {
+            EXPECT_GT(bytes.size(), 0u) << e.name;
+        }
     }
 
     std::string error, source;
@@ -316,7 +309,7 @@ TEST_F(DemoShow, TheTourShowsEveryPageOfEveryText) {
     IMEMFILE font_bytes(fnt);
     Font font(font_bytes);
     int pages_seen = 0;
-    for (const char* name : texts) {
+    for (const char* name : entry_names) {
         TextDocument document(new LineReader(archive->open(name)));
         const int pages = page_count(document, viewer_layout::lines_per_page);
         ASSERT_GT(pages, 0) << name;
