@@ -11,6 +11,21 @@
 
 namespace platform {
 
+// Function numbers, passed in AX.
+namespace mouse_function {
+constexpr std::uint16_t reset = 0x00;
+constexpr std::uint16_t show_cursor = 0x01;
+constexpr std::uint16_t hide_cursor = 0x02;
+constexpr std::uint16_t position_and_buttons = 0x03;
+constexpr std::uint16_t set_position = 0x04;
+constexpr std::uint16_t horizontal_range = 0x07;
+constexpr std::uint16_t vertical_range = 0x08;
+constexpr std::uint16_t mickey_ratio = 0x0F;
+} // namespace mouse_function
+
+// AX after a reset when a driver is installed.
+constexpr std::uint16_t mouse_installed = 0xFFFF;
+
 struct MouseRegs {
     std::uint16_t ax = 0;
     std::uint16_t bx = 0;
