@@ -92,7 +92,7 @@ void mouse_host_move(int x, int y) {
 }
 
 void mouse_host_buttons(std::uint8_t buttons) {
-    driver().buttons = buttons & 3;
+    driver().buttons = buttons & (mouse_left | mouse_right);
 }
 
 void mouse_set_installed(bool installed) {

@@ -26,6 +26,10 @@ constexpr std::uint16_t mickey_ratio = 0x0F;
 // AX after a reset when a driver is installed.
 constexpr std::uint16_t mouse_installed = 0xFFFF;
 
+// The button bits of function 03h's BX, and of the host's mouse_host_buttons.
+constexpr std::uint8_t mouse_left = 0x01;
+constexpr std::uint8_t mouse_right = 0x02;
+
 struct MouseRegs {
     std::uint16_t ax = 0;
     std::uint16_t bx = 0;
@@ -37,8 +41,8 @@ struct MouseRegs {
 // calls idle() once: the host may block briefly there while nothing changes.
 void mouse_int33(MouseRegs& regs);
 
-// Host side: the pointer in emulated pixels, the buttons (bit 0 left, bit 1
-// right), and whether a driver is installed at all (--no-mouse).
+// Host side: the pointer in emulated pixels, the buttons (mouse_left and
+// mouse_right), and whether a driver is installed at all (--no-mouse).
 void mouse_host_move(int x, int y);
 void mouse_host_buttons(std::uint8_t buttons);
 void mouse_set_installed(bool installed);
