@@ -22,12 +22,8 @@
 #include "ui/presentation.h"
 #include "ui/region_list.h"
 
-const char* const entry_names[menu_entry_count] = {
+const char* const entry_names[menu_layout::entry_count] = {
     "general.txt", "competit.txt", "features.txt", "howtoget.txt", "contacts.txt", "credits.txt",
-};
-const std::int32_t entry_bounds[menu_entry_count + 1] = {0, 77, 104, 130, 152, 171, 199};
-const std::int32_t highlight_positions[8][2] = {
-    {113, 54}, {94, 80}, {84, 108}, {80, 132}, {83, 154}, {92, 173}, {278, 63}, {280, 106},
 };
 
 // Static initialisation, in this order; the run-time destroys them in the
@@ -35,10 +31,13 @@ const std::int32_t highlight_positions[8][2] = {
 SpriteSet button_sprites;
 Palette menu_palette;
 Palette viewer_palette;
-Bitmap menu_picture(320, 200);
-Bitmap viewer_picture(320, 200);
+Bitmap menu_picture(platform::linear256_width, platform::linear256_height);
+Bitmap viewer_picture(platform::linear256_width, platform::linear256_height);
 
 namespace {
+
+using menu_layout::entry_bounds;
+using menu_layout::highlight_positions;
 
 // The set owns only its pointer array; the sprites themselves go with it at
 // process end (this is destroyed just before the set), so that nothing the
@@ -47,8 +46,9 @@ struct ButtonSpritesRelease {
     ~ButtonSpritesRelease() { button_sprites.destroy_sprites(); }
 } button_sprites_release;
 
-constexpr std::uint16_t screen_width = 320;
-constexpr std::uint16_t screen_height = 200;
+// The show's screen, in mode 13h.
+constexpr std::uint16_t screen_width = platform::linear256_width;
+constexpr std::uint16_t screen_height = platform::linear256_height;
 
 // The heap objects the entry makes.  Only the screen and the archive are ever
 // destroyed by the show (at its end); the others live until the process ends,
@@ -59,8 +59,8 @@ struct ShowObjects {
     std::unique_ptr<Screen> screen;
     std::unique_ptr<Mouse> mouse;
     std::unique_ptr<Bitmap> cursor_background;
-    std::unique_ptr<Bitmap> menu_backgrounds[menu_entry_count];
-    std::unique_ptr<MenuEntry> menu_entries[menu_entry_count];
+    std::unique_ptr<Bitmap> menu_backgrounds[menu_layout::entry_count];
+    std::unique_ptr<MenuEntry> menu_entries[menu_layout::entry_count];
     std::unique_ptr<Palette> closing_black;
 };
 
@@ -177,14 +177,14 @@ void run_menu(Presentation& p) {
     ShowObjects& o = objects();
     show_picture(*p.screen, &menu_picture, &menu_palette, 0, menu_fade_steps);
     // The screen holds the bare menu picture: what each highlight covers.
-    for (int i = 0; i < menu_entry_count; ++i) {
+    for (int i = 0; i < menu_layout::entry_count; ++i) {
         const Bitmap& highlight = *button_sprites.get(i);
         o.menu_backgrounds[i] = std::make_unique<Bitmap>(highlight.width, highlight.height);
         o.menu_backgrounds[i]->grab_from(*p.screen, std::uint16_t(highlight_positions[i][0]),
                                          std::uint16_t(highlight_positions[i][1]));
     }
     RegionList menu_list(p.mouse);
-    for (int i = 0; i < menu_entry_count; ++i) {
+    for (int i = 0; i < menu_layout::entry_count; ++i) {
         o.menu_entries[i] = std::make_unique<MenuEntry>(
             entry_bounds[i], entry_bounds[i + 1], entry_names[i], button_sprites.get(i),
             o.menu_backgrounds[i].get(), highlight_positions[i][0], highlight_positions[i][1],

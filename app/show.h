@@ -5,19 +5,15 @@
 
 #include <cstdint>
 
+#include "ui/menu_layout.h"
+
 class Bitmap;
 class Palette;
 class SpriteSet;
 
-// The menu's fixed tables.  Entry i opens text entry_names[i], reacts in the
-// rows from entry_bounds[i] (included) to entry_bounds[i + 1] (excluded)
-// across the whole screen, and shows highlight sprite i at
-// highlight_positions[i].  Positions 6 and 7 are the viewer's up and down
-// arrows.  Row 199, the screen's last, belongs to no entry.
-constexpr int menu_entry_count = 6;
-extern const char* const entry_names[menu_entry_count];
-extern const std::int32_t entry_bounds[menu_entry_count + 1];
-extern const std::int32_t highlight_positions[8][2];
+// The text entry that menu entry i opens.  Its band of rows and where its
+// highlight goes are in ui/menu_layout.h (entry_bounds, highlight_positions).
+extern const char* const entry_names[menu_layout::entry_count];
 
 // Sprites the show needs from "buttons.spc": 0-5 the menu highlights, 6-9 the
 // viewer's arrows (normal, hover), 10 the mouse cursor.
