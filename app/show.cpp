@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "app/closing_logo.h"
-#include "app/dissolve.h"
 #include "app/music.h"
 #include "app/slides.h"
 #include "gfx/bitmap.h"
@@ -17,6 +16,7 @@
 #include "platform/sound.h"
 #include "platform/vga.h"
 #include "res/resource_file.h"
+#include "ui/dissolve.h"
 #include "ui/menu_entry.h"
 #include "ui/mouse.h"
 #include "ui/presentation.h"
