@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/entry_stream.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
 #include "platform/vga.h"
-#include "res/resource_file.h"
 #include "ui/presentation.h"
 
 namespace {
@@ -103,12 +103,11 @@ void show_closing_logo() {
 
     // Zero-filled, so that bytes past a short file read as 0.
     auto buffer = std::make_unique<std::uint8_t[]>(logo::buffer_size);
-    IFILE* stream = p.archive->open("skelwyn.spr");
-    const std::uint32_t delivered = stream->read(buffer.get(), logo::read_size);
-    delete stream;
+    const std::uint32_t delivered =
+        entry_stream("skelwyn.spr")->read(buffer.get(), logo::read_size);
 
     Palette logo_palette;
-    delete logo_palette.load_pal(p.archive->open("skelwyn.pal"));
+    logo_palette.load_pal(entry_stream("skelwyn.pal").get());
 
     logo::Header header;
     char why[160];

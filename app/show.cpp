@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/closing_logo.h"
+#include "app/entry_stream.h"
 #include "app/music.h"
 #include "app/slides.h"
 #include "gfx/bitmap.h"
@@ -96,11 +97,6 @@ constexpr std::int32_t closing_fade_steps = 64;
 constexpr std::int32_t closing_hold_retraces = 70;
 constexpr int full_volume = 64;
 
-// Every load opens its entry as a new stream and destroys it right after.
-void load_palette_entry(Palette& palette, const char* name) {
-    delete palette.load_pal(presentation().archive->open(name));
-}
-
 // A fatal exit in a graphics mode (a missing entry, a sound error) leaves the
 // display in text mode, as the show's own end does.
 void back_to_text_mode() {
@@ -108,16 +104,18 @@ void back_to_text_mode() {
         platform::bios_set_mode(platform::mode_text);
 }
 
+// Every load opens its entry as a new stream, which goes at the end of the
+// load's statement.
 void load_menu_resources(Presentation& p) {
-    load_palette_entry(menu_palette, "menu1.pal");
-    delete load_raw(menu_picture, p.archive->open("menu1.raw"));
-    load_palette_entry(viewer_palette, "menu2.pal");
-    delete load_raw(viewer_picture, p.archive->open("menu2.raw"));
+    menu_palette.load_pal(entry_stream("menu1.pal").get());
+    load_raw(menu_picture, entry_stream("menu1.raw").get());
+    viewer_palette.load_pal(entry_stream("menu2.pal").get());
+    load_raw(viewer_picture, entry_stream("menu2.raw").get());
 
     // A second run in one process (the tests) must not strand the first
     // run's sprites; nothing else holds them by now.
     if (button_sprites.count > 0) button_sprites.destroy_sprites();
-    delete button_sprites.load(p.archive->open("buttons.spc"));
+    button_sprites.load(entry_stream("buttons.spc").get());
     char why[160];
     if (!check_button_sprites(button_sprites, why, sizeof why)) {
         // Before any mode switch: the terminal is still as the user left it.
@@ -125,9 +123,7 @@ void load_menu_resources(Presentation& p) {
         platform::program_exit(1);
     }
 
-    IFILE* stream = p.archive->open("font.fnt");
-    objects().font = std::make_unique<Font>(*stream);
-    delete stream;
+    objects().font = std::make_unique<Font>(*entry_stream("font.fnt"));
     p.font = objects().font.get();
 }
 
@@ -158,9 +154,7 @@ void set_up_graphics(Presentation& p) {
     o.cursor_background = std::make_unique<Bitmap>(p.cursor_image->width, p.cursor_image->height);
     p.cursor_background = o.cursor_background.get();
 
-    IFILE* mask = p.archive->open("f.raw");
-    build_wipe_table(mask);
-    delete mask;
+    build_wipe_table(entry_stream("f.raw").get());
 }
 
 void run_opening(Screen& screen) {
@@ -175,7 +169,7 @@ void run_opening(Screen& screen) {
 
 void run_menu(Presentation& p) {
     ShowObjects& o = objects();
-    show_picture(*p.screen, &menu_picture, &menu_palette, 0, menu_fade_steps);
+    show_picture(*p.screen, menu_picture, menu_palette, menu_fade_steps);
     // The screen holds the bare menu picture: what each highlight covers.
     for (int i = 0; i < menu_layout::entry_count; ++i) {
         const Bitmap& highlight = *button_sprites.get(i);
@@ -199,10 +193,10 @@ void run_closing(Presentation& p, platform::SoundModule* module) {
     {
         std::unique_ptr<Palette> palette = load_palette("theend.pal");
         std::unique_ptr<Bitmap> picture = load_picture("theend.raw");
-        show_picture(*p.screen, picture.release(), palette.release(), 1, closing_fade_steps);
-    }
+        show_picture(*p.screen, *picture, *palette, closing_fade_steps);
+    } // both go here, the picture's pixels staying on the screen
     wait_retraces(closing_hold_retraces);
-    load_palette_entry(menu_palette, "theend.pal");
+    menu_palette.load_pal(entry_stream("theend.pal").get());
 
     // The picture fades to black while the music falls silent with it; the
     // volume is never set to 0.

@@ -1,18 +1,19 @@
 #include "app/slides.h"
 
+#include "app/entry_stream.h"
 #include "app/music.h"
 #include "gfx/bitmap.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
-#include "res/resource_file.h"
+#include "platform/vga.h"
 #include "ui/presentation.h"
 
 namespace {
 
 constexpr std::uint32_t black = 0x00000000;
 constexpr std::uint32_t white = 0x003F3F3F;
-constexpr std::uint16_t picture_width = 320;
-constexpr std::uint16_t picture_height = 200;
+constexpr std::uint16_t picture_width = platform::linear256_width;
+constexpr std::uint16_t picture_height = platform::linear256_height;
 
 } // namespace
 
@@ -24,14 +25,13 @@ void wait_retraces(std::int32_t count) {
 
 std::unique_ptr<Bitmap> load_picture(const char* name) {
     auto picture = std::make_unique<Bitmap>(picture_width, picture_height);
-    // Each entry stream lives for exactly one load.
-    delete load_raw(*picture, presentation().archive->open(name));
+    load_raw(*picture, entry_stream(name).get());
     return picture;
 }
 
 std::unique_ptr<Palette> load_palette(const char* name) {
     auto palette = std::make_unique<Palette>();
-    delete palette->load_pal(presentation().archive->open(name));
+    palette->load_pal(entry_stream(name).get());
     return palette;
 }
 
@@ -53,17 +53,11 @@ void show_slide(Screen& screen, const char* picture_name, const char* palette_na
     }
 }
 
-void show_picture(Screen& screen, Bitmap* picture, Palette* palette, std::uint8_t release,
+void show_picture(Screen& screen, const Bitmap& picture, const Palette& palette,
                   std::int32_t steps) {
-    {
-        Palette work;
-        work.set_all(white);
-        work.upload_all();
-        picture->draw_on(screen, 0, 0);
-        work.fade(screen, *palette, 0, 255, steps);
-    }
-    if (release == 1) {
-        delete palette;
-        delete picture;
-    }
+    Palette work;
+    work.set_all(white);
+    work.upload_all();
+    picture.draw_on(screen, 0, 0);
+    work.fade(screen, palette, 0, 255, steps);
 }

@@ -41,10 +41,11 @@ std::unique_ptr<Bitmap> background_under(std::int32_t sprite, std::int32_t x, st
 void open_text_entry(const char* entry_name) {
     Presentation& p = presentation();
     hide_cursor();
-    // Building the document consumes the reader, its stream and the entry's file.
-    auto* document = new TextDocument(new LineReader(p.archive->open(entry_name)));
+    // The reader takes the stream; building the document consumes the reader,
+    // its stream and the entry's file.
+    auto document = std::make_unique<TextDocument>(new LineReader(p.archive->open(entry_name)));
     run_text_viewer(*document);
-    delete document;
+    document.reset();
     p.viewer.viewed_document = nullptr;
     reveal(DissolveOrder::descending, *p.menu_picture);
 }
