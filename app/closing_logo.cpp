@@ -119,10 +119,10 @@ void show_closing_logo() {
     platform::bios_set_mode(platform::mode_planar16);
     set_attribute_identity();
     Palette work;
-    work.set_all(0);
+    work.set_all(Palette::black);
     work.upload_all();
     blit_planar_logo(buffer.get(), logo::destination);
     work.fade(*p.screen, logo_palette, 0, logo::last_colour, logo::fade_in_steps);
-    work.set_all(0);
+    work.set_all(Palette::black);
     logo_palette.fade(*p.screen, work, 0, logo::last_colour, logo::fade_out_steps);
 }

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::uint32_t black = 0x00000000;
-constexpr std::uint32_t white = 0x003F3F3F;
 constexpr std::uint16_t picture_width = platform::linear256_width;
 constexpr std::uint16_t picture_height = platform::linear256_height;
 
@@ -41,14 +39,14 @@ void show_slide(Screen& screen, const char* picture_name, const char* palette_na
     std::unique_ptr<Bitmap> picture = load_picture(picture_name);
     std::unique_ptr<Palette> target = load_palette(palette_name);
     Palette work;
-    work.set_all(black);
+    work.set_all(Palette::black);
     work.upload_all();
     // Drawn while every colour is black: it cannot be seen yet.
     picture->draw_on(screen, 0, 0);
     work.fade(screen, *target, 0, 255, fade_in);
     if (fade_out != 0) {
         wait_music(position, row);
-        work.set_all(black);
+        work.set_all(Palette::black);
         target->fade(screen, work, 0, 255, fade_out);
     }
 }
@@ -56,7 +54,7 @@ void show_slide(Screen& screen, const char* picture_name, const char* palette_na
 void show_picture(Screen& screen, const Bitmap& picture, const Palette& palette,
                   std::int32_t steps) {
     Palette work;
-    work.set_all(white);
+    work.set_all(Palette::white);
     work.upload_all();
     picture.draw_on(screen, 0, 0);
     work.fade(screen, palette, 0, 255, steps);
