@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/entry_stream.h"
+#include "app/show_content.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
 #include "platform/vga.h"
@@ -103,16 +104,15 @@ void show_closing_logo() {
 
     // Zero-filled, so that bytes past a short file read as 0.
     auto buffer = std::make_unique<std::uint8_t[]>(logo::buffer_size);
-    const std::uint32_t delivered =
-        entry_stream("skelwyn.spr")->read(buffer.get(), logo::read_size);
+    const std::uint32_t delivered = entry_stream(entry::logo)->read(buffer.get(), logo::read_size);
 
     Palette logo_palette;
-    logo_palette.load_pal(entry_stream("skelwyn.pal").get());
+    logo_palette.load_pal(entry_stream(entry::logo_palette).get());
 
     logo::Header header;
     char why[160];
     if (!logo::check_header(buffer.get(), delivered, header, why, sizeof why)) {
-        std::fprintf(stderr, "skelwyn.spr: %s; the logo is left out\n", why);
+        std::fprintf(stderr, "%s: %s; the logo is left out\n", entry::logo, why);
         return;
     }
 

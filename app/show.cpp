@@ -23,17 +23,13 @@
 #include "ui/presentation.h"
 #include "ui/region_list.h"
 
-const char* const entry_names[menu_layout::entry_count] = {
-    "general.txt", "competit.txt", "features.txt", "howtoget.txt", "contacts.txt", "credits.txt",
-};
-
 // Static initialisation, in this order; the run-time destroys them in the
 // reverse order at process end.
 SpriteSet button_sprites;
 Palette menu_palette;
 Palette viewer_palette;
-Bitmap menu_picture(platform::linear256_width, platform::linear256_height);
-Bitmap viewer_picture(platform::linear256_width, platform::linear256_height);
+Bitmap menu_picture(show_screen::width, show_screen::height);
+Bitmap viewer_picture(show_screen::width, show_screen::height);
 
 namespace {
 
@@ -47,10 +43,6 @@ struct ButtonSpritesRelease {
     ~ButtonSpritesRelease() { button_sprites.destroy_sprites(); }
 } button_sprites_release;
 
-// The show's screen, in mode 13h.
-constexpr std::uint16_t screen_width = platform::linear256_width;
-constexpr std::uint16_t screen_height = platform::linear256_height;
-
 // The heap objects the entry makes.  Only the screen and the archive are ever
 // destroyed by the show (at its end); the others live until the process ends,
 // held here so that they stay reachable.
@@ -60,8 +52,8 @@ struct ShowObjects {
     std::unique_ptr<Screen> screen;
     std::unique_ptr<Mouse> mouse;
     std::unique_ptr<Bitmap> cursor_background;
-    std::unique_ptr<Bitmap> menu_backgrounds[menu_layout::entry_count];
-    std::unique_ptr<MenuEntry> menu_entries[menu_layout::entry_count];
+    std::unique_ptr<Bitmap> menu_backgrounds[menu_entry_count];
+    std::unique_ptr<MenuEntry> menu_entries[menu_entry_count];
     std::unique_ptr<Palette> closing_black;
 };
 
@@ -69,28 +61,6 @@ ShowObjects& objects() {
     static ShowObjects held;
     return held;
 }
-
-struct SlideRow {
-    enum Kind { slide, wait } kind;
-    const char* picture;
-    const char* palette;
-    std::int32_t fade_in;
-    std::int32_t position;
-    std::int32_t row;
-    std::int32_t fade_out;
-};
-
-// The opening, in step with the music: each slide fades in, waits for its
-// point of the song and fades out; the last one stays.
-constexpr SlideRow opening[] = {
-    {SlideRow::slide, "debut1.raw", "debut1.pal", 64, 0, 47, 64},
-    {SlideRow::wait, nullptr, nullptr, 0, 0, 59, 0},
-    {SlideRow::slide, "debut2.raw", "debut2.pal", 64, 1, 47, 64},
-    {SlideRow::wait, nullptr, nullptr, 0, 0, 61, 0},
-    {SlideRow::slide, "debut3.raw", "debut3.pal", 64, 2, 45, 64},
-    {SlideRow::slide, "debut4.raw", "debut4.pal", 80, 0, 0, 0},
-    {SlideRow::wait, nullptr, nullptr, 0, 4, 0, 0},
-};
 
 constexpr std::int32_t menu_fade_steps = 32;
 constexpr std::int32_t closing_fade_steps = 64;
@@ -107,23 +77,23 @@ void back_to_text_mode() {
 // Every load opens its entry as a new stream, which goes at the end of the
 // load's statement.
 void load_menu_resources(Presentation& p) {
-    menu_palette.load_pal(entry_stream("menu1.pal").get());
-    load_raw(menu_picture, entry_stream("menu1.raw").get());
-    viewer_palette.load_pal(entry_stream("menu2.pal").get());
-    load_raw(viewer_picture, entry_stream("menu2.raw").get());
+    menu_palette.load_pal(entry_stream(entry::menu_palette).get());
+    load_raw(menu_picture, entry_stream(entry::menu_picture).get());
+    viewer_palette.load_pal(entry_stream(entry::viewer_palette).get());
+    load_raw(viewer_picture, entry_stream(entry::viewer_picture).get());
 
     // A second run in one process (the tests) must not strand the first
     // run's sprites; nothing else holds them by now.
     if (button_sprites.count > 0) button_sprites.destroy_sprites();
-    button_sprites.load(entry_stream("buttons.spc").get());
+    button_sprites.load(entry_stream(entry::button_sprites).get());
     char why[160];
     if (!check_button_sprites(button_sprites, why, sizeof why)) {
         // Before any mode switch: the terminal is still as the user left it.
-        std::fprintf(stderr, "buttons.spc: %s\n", why);
+        std::fprintf(stderr, "%s: %s\n", entry::button_sprites, why);
         platform::program_exit(1);
     }
 
-    objects().font = std::make_unique<Font>(*entry_stream("font.fnt"));
+    objects().font = std::make_unique<Font>(*entry_stream(entry::font));
     p.font = objects().font.get();
 }
 
@@ -136,13 +106,13 @@ void set_up_sound(int argc, platform::SoundModule** module) {
     else
         platform::sound_setup_interactive();
     platform::sound_init();
-    const int code = platform::sound_load_module("module.qvr", module);
+    const int code = platform::sound_load_module(module_file, module);
     if (code != 0) platform::sound_error_exit(code);
 }
 
 void set_up_graphics(Presentation& p) {
     ShowObjects& o = objects();
-    o.screen = std::make_unique<Screen>(screen_width, screen_height);
+    o.screen = std::make_unique<Screen>(show_screen::width, show_screen::height);
     p.screen = o.screen.get();
     platform::at_program_exit(&back_to_text_mode);
 
@@ -154,7 +124,7 @@ void set_up_graphics(Presentation& p) {
     o.cursor_background = std::make_unique<Bitmap>(p.cursor_image->width, p.cursor_image->height);
     p.cursor_background = o.cursor_background.get();
 
-    build_wipe_table(entry_stream("f.raw").get());
+    build_wipe_table(entry_stream(entry::dissolve_mask).get());
 }
 
 void run_opening(Screen& screen) {
@@ -171,14 +141,14 @@ void run_menu(Presentation& p) {
     ShowObjects& o = objects();
     show_picture(*p.screen, menu_picture, menu_palette, menu_fade_steps);
     // The screen holds the bare menu picture: what each highlight covers.
-    for (int i = 0; i < menu_layout::entry_count; ++i) {
+    for (int i = 0; i < menu_entry_count; ++i) {
         const Bitmap& highlight = *button_sprites.get(i);
         o.menu_backgrounds[i] = std::make_unique<Bitmap>(highlight.width, highlight.height);
         o.menu_backgrounds[i]->grab_from(*p.screen, std::uint16_t(highlight_positions[i][0]),
                                          std::uint16_t(highlight_positions[i][1]));
     }
     RegionList menu_list(p.mouse);
-    for (int i = 0; i < menu_layout::entry_count; ++i) {
+    for (int i = 0; i < menu_entry_count; ++i) {
         o.menu_entries[i] = std::make_unique<MenuEntry>(
             entry_bounds[i], entry_bounds[i + 1], entry_names[i], button_sprites.get(i),
             o.menu_backgrounds[i].get(), highlight_positions[i][0], highlight_positions[i][1],
@@ -191,12 +161,12 @@ void run_menu(Presentation& p) {
 void run_closing(Presentation& p, platform::SoundModule* module) {
     ShowObjects& o = objects();
     {
-        std::unique_ptr<Palette> palette = load_palette("theend.pal");
-        std::unique_ptr<Bitmap> picture = load_picture("theend.raw");
+        std::unique_ptr<Palette> palette = load_palette(entry::closing_palette);
+        std::unique_ptr<Bitmap> picture = load_picture(entry::closing_picture);
         show_picture(*p.screen, *picture, *palette, closing_fade_steps);
     } // both go here, the picture's pixels staying on the screen
     wait_retraces(closing_hold_retraces);
-    menu_palette.load_pal(entry_stream("theend.pal").get());
+    menu_palette.load_pal(entry_stream(entry::closing_palette).get());
 
     // The picture fades to black while the music falls silent with it; the
     // volume is never set to 0.
@@ -220,30 +190,6 @@ void run_closing(Presentation& p, platform::SoundModule* module) {
 
 } // namespace
 
-bool check_button_sprites(const SpriteSet& sprites, char* why, std::uint32_t why_size) {
-    static const char* const roles[needed_sprites] = {
-        "menu highlight 1", "menu highlight 2",    "menu highlight 3", "menu highlight 4",
-        "menu highlight 5", "menu highlight 6",    "up arrow",         "up arrow, hovered",
-        "down arrow",       "down arrow, hovered", "mouse cursor",
-    };
-    for (int i = 0; i < needed_sprites; ++i)
-        if (sprites.get(i) == nullptr) {
-            std::snprintf(why, why_size, "sprite %d (%s) is missing; sprites 0 to %d are needed", i,
-                          roles[i], needed_sprites - 1);
-            return false;
-        }
-    // The mouse range is the screen less the cursor: it must leave room.
-    const Bitmap& cursor = *sprites.get(cursor_sprite);
-    if (cursor.width >= screen_width || cursor.height >= screen_height) {
-        std::snprintf(why, why_size,
-                      "sprite %d (mouse cursor) is %ux%u; it must be smaller than %ux%u",
-                      cursor_sprite, unsigned(cursor.width), unsigned(cursor.height),
-                      unsigned(screen_width), unsigned(screen_height));
-        return false;
-    }
-    return true;
-}
-
 int show_main(int argc, char** /*argv*/) {
     Presentation& p = presentation();
     p = Presentation{};
@@ -257,7 +203,7 @@ int show_main(int argc, char** /*argv*/) {
     // Start-up, in text mode.
     std::fputs("\n\n\nPut '-s' as a parameter for a manual sound-configuration.\n", stdout);
     std::fflush(stdout);
-    o.archive = std::make_unique<IRESFILE>("quorvane.res");
+    o.archive = std::make_unique<IRESFILE>(archive_file);
     p.archive = o.archive.get();
     load_menu_resources(p);
 

@@ -5,20 +5,15 @@
 
 #include <cstdint>
 
-#include "ui/menu_layout.h"
+#include "app/show_content.h"
 
 class Bitmap;
 class Palette;
 class SpriteSet;
 
-// The text entry that menu entry i opens.  Its band of rows and where its
-// highlight goes are in ui/menu_layout.h (entry_bounds, highlight_positions).
-extern const char* const entry_names[menu_layout::entry_count];
-
-// Sprites the show needs from "buttons.spc": 0-5 the menu highlights, 6-9 the
-// viewer's arrows (normal, hover), 10 the mouse cursor.
-constexpr int needed_sprites = 11;
-constexpr int cursor_sprite = 10;
+// The text entry that menu entry i opens (entry_names) is in show_content.h;
+// its band of rows and where its highlight goes are in ui/menu_layout.h
+// (entry_bounds, highlight_positions).
 
 // The objects that exist before the entry runs: an empty sprite set, two
 // all-black palettes, two 320x200 pictures.
@@ -27,11 +22,6 @@ extern Palette menu_palette;
 extern Palette viewer_palette;
 extern Bitmap menu_picture;
 extern Bitmap viewer_picture;
-
-// Whether the loaded button sprites can run the show: every sprite 0-10 is
-// there and the cursor is smaller than the screen.  Otherwise false, with one
-// line saying what is wrong (no end of line) in `why`.
-bool check_button_sprites(const SpriteSet& sprites, char* why, std::uint32_t why_size);
 
 // Runs the show from start to end; the result is the exit status.  Only the
 // argument count is used: none after the program name selects the sound

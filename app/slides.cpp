@@ -2,16 +2,16 @@
 
 #include "app/entry_stream.h"
 #include "app/music.h"
+#include "app/show_content.h"
 #include "gfx/bitmap.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
-#include "platform/vga.h"
 #include "ui/presentation.h"
 
 namespace {
 
-constexpr std::uint16_t picture_width = platform::linear256_width;
-constexpr std::uint16_t picture_height = platform::linear256_height;
+constexpr std::uint16_t picture_width = show_screen::width;
+constexpr std::uint16_t picture_height = show_screen::height;
 
 } // namespace
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "app/show_content.h"
 #include "platform/mouse_driver.h"
-#include "platform/vga.h"
 #include "ui/menu_layout.h"
 #include "ui/mouse.h"
 #include "ui/presentation.h"
@@ -19,11 +19,11 @@ using platform::mouse_right;
 
 // The middle of the screen: any column does for the menu entries, which react
 // across the screen, and any place for a right click.
-constexpr int middle_x = platform::linear256_width / 2;
-constexpr int middle_y = platform::linear256_height / 2;
+constexpr int middle_x = show_screen::width / 2;
+constexpr int middle_y = show_screen::height / 2;
 // The middle of the arrows' strip, right of the text that a page turn repaints.
-constexpr int arrow_x = viewer_layout::text_area_width +
-                        (platform::linear256_width - viewer_layout::text_area_width) / 2;
+constexpr int arrow_x =
+    viewer_layout::text_area_width + (show_screen::width - viewer_layout::text_area_width) / 2;
 // Halfway down the up arrow's band, and as far down the down arrow's: the
 // middle of each half of the screen.
 constexpr int up_row = (viewer_layout::up_top + viewer_layout::up_bottom) / 2;
@@ -135,7 +135,7 @@ void Tour::plan(Ticks t) {
             if (platform::mouse_reads() == reads_after_close) return;
             ++entry;
             since = t;
-            phase = entry < menu_layout::entry_count ? Phase::open_entry : Phase::end_menu;
+            phase = entry < menu_entry_count ? Phase::open_entry : Phase::end_menu;
             break;
         case Phase::end_menu:
             click_at(t + ms_to_ticks(settle_ms), middle_x, middle_y, mouse_right);
