@@ -2,50 +2,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/png_fixture.h"
 #include "tools/lib/archive_writer.h"
 #include "tools/lib/levels.h"
-
-extern char** environ;
 
 using namespace qvtest;
 using qvtools::Bytes;
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Outcome = RunResult;
 
+// qvres with these arguments, run inside `dir`.
 Outcome qvres(const TempDir& dir, const std::vector<std::string>& args) {
-    std::string out = dir.file(".out"), err = dir.file(".err");
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> all = {"qvres"};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    int status = -1;
-    if (posix_spawn(&pid, QVRES_PATH, &fa, nullptr, argv.data(), environ) == 0) {
-        waitpid(pid, &status, 0);
-        status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&fa);
-    Bytes o = read_bytes(out), e = read_bytes(err);
-    return {status, std::string(o.begin(), o.end()), std::string(e.begin(), e.end())};
+    return run_child(all, dir, {}, std::chrono::seconds(60), QVRES_PATH);
 }
 
 std::string str(const Bytes& b) {
