@@ -38,8 +38,8 @@ class SoundKit : public ::testing::Test {
         ASSERT_EQ(sound_set_defaults(), sound_ok);
     }
     // Initialises the kit and plays a song written to a file.
-    static SoundPlayHandle play(const s3m::Song& song, SoundModule** module = nullptr) {
-        std::string path = sound_test::write_song("kit.s3m", song);
+    SoundPlayHandle play(const s3m::Song& song, SoundModule** module = nullptr) {
+        std::string path = sound_test::write_song(scratch, "kit.s3m", song);
         EXPECT_EQ(sound_detect(), sound_ok);
         EXPECT_EQ(sound_init(), sound_ok);
         SoundModule* m = nullptr;
@@ -49,6 +49,7 @@ class SoundKit : public ::testing::Test {
         if (module) *module = m;
         return handle;
     }
+    qvtest::TempDir scratch;
 };
 
 TEST_F(SoundKit, HeadlessPositionFollowsVirtualTimeExactly) {
@@ -81,7 +82,7 @@ TEST_F(SoundKit, HeadlessPositionFollowsVirtualTimeExactly) {
 
 TEST_F(SoundKit, LoadErrorsHaveTheirOwnCodes) {
     namespace fs = std::filesystem;
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = scratch.path().string() + "/";
     std::vector<std::uint8_t> header_only(0x60, 0);
     std::memcpy(&header_only[0x2C], "SCRM", 4);
     std::vector<std::uint8_t> truncated = s3m::write_s3m(sound_test::song(4, 1, {0}));
@@ -104,14 +105,13 @@ TEST_F(SoundKit, LoadErrorsHaveTheirOwnCodes) {
     } cases[] = {
         {dir + "no_such_module.s3m", sound_err_module_missing},
         {dir + "no_such_folder/module.s3m", sound_err_module_missing},
-        {sound_test::write_file("empty.s3m", {}), sound_err_module_empty},
+        {scratch.write("empty.s3m", std::vector<std::uint8_t>{}), sound_err_module_empty},
         {dir + "a_folder.s3m", sound_err_module_unreadable},
         {large, sound_err_module_too_large},
-        {sound_test::write_file("text.s3m", std::vector<std::uint8_t>(text.begin(), text.end())),
-         sound_err_not_s3m},
-        {sound_test::write_file("magic.s3m", wrong_magic), sound_err_not_s3m},
-        {sound_test::write_file("header.s3m", header_only), sound_err_module_damaged},
-        {sound_test::write_file("truncated.s3m", truncated), sound_err_module_damaged},
+        {scratch.write("text.s3m", text), sound_err_not_s3m},
+        {scratch.write("magic.s3m", wrong_magic), sound_err_not_s3m},
+        {scratch.write("header.s3m", header_only), sound_err_module_damaged},
+        {scratch.write("truncated.s3m", truncated), sound_err_module_damaged},
     };
     ASSERT_EQ(sound_init(), sound_ok);
     for (const auto& c : cases) {
@@ -120,7 +120,6 @@ TEST_F(SoundKit, LoadErrorsHaveTheirOwnCodes) {
         EXPECT_EQ(sound_load_module(c.path.c_str(), &m), c.code) << c.path;
         EXPECT_EQ(m, nullptr);
     }
-    fs::remove(large);
 }
 
 TEST_F(SoundKit, EveryCodeHasItsOwnMessage) {
@@ -244,7 +243,7 @@ std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
 // The WAV file and the sink get the same samples, from time 0, silence
 // included, in step with the emulated clock.
 TEST_F(SoundKit, HeadlessWritesWavAndFeedsTheSink) {
-    const std::string wav = ::testing::TempDir() + "music.wav";
+    const std::string wav = scratch.file("music.wav");
     fresh(SoundHostMode::headless, wav.c_str());
     Recorded rec;
     sound_set_sample_sink(&record, &rec);
