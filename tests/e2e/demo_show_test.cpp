@@ -5,15 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fcntl.h>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "gfx/bitmap.h"
@@ -31,6 +26,7 @@
 #include "ui/text_viewer.h"
 
 #include "run_show.h"
+#include "shared_runs.h"
 
 namespace {
 
@@ -162,27 +158,16 @@ std::size_t text_area_digest(const std::uint8_t* pixels) {
     return std::hash<std::string>()(area);
 }
 
-// One headless run with the built-in tour over the demo data, read back.
+// One headless run with the built-in tour over the demo data (shared_runs.h),
+// read back.
 class DemoShow : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        folder = new qvtest::TempDir;
-        capture = folder->file("capture");
-        const std::string out_path = folder->file("out.txt"), err_path = folder->file("err.txt");
-        std::vector<std::string> args = {QV_PROGRAM, "--headless", "--capture",
-                                         capture,    "--data",     data_dir};
-        status = e2e::run_program(folder->path().string(), args, out_path, err_path);
-        out = e2e::slurp(out_path);
-        err = e2e::slurp(err_path);
-        std::istringstream tsv(e2e::slurp(capture + "/frames.tsv"));
-        std::getline(tsv, header);
-        std::string line;
-        while (std::getline(tsv, line)) {
-            std::istringstream fields(line);
-            FrameLine f;
-            fields >> f.frame >> f.time_ms >> f.mode >> f.order >> f.row;
+        run = &e2e::shared_run("demo");
+        for (const e2e::FrameLine& line : run->frames) {
+            FrameLine f{long(line.frame), long(line.time_ms), line.mode, line.order, line.row};
             if (f.mode == "13h") {
-                const platform::IndexedPng image = png(f.frame);
+                const platform::IndexedPng image = run->png_as_captured(f.frame);
                 if (image.pixels.size() == std::size_t(screen_width * screen_height)) {
                     f.picture = digest(image.pixels.data(), image.pixels.size());
                     f.text_area = text_area_digest(image.pixels.data());
@@ -199,17 +184,7 @@ class DemoShow : public ::testing::Test {
     }
     static void TearDownTestSuite() {
         delete archive;
-        delete folder;
         frames.clear();
-    }
-
-    static platform::IndexedPng png(long frame) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/%06ld.png", frame);
-        platform::IndexedPng image;
-        std::string error;
-        EXPECT_TRUE(platform::read_indexed_png(capture + name, image, error)) << error;
-        return image;
     }
 
     static Bytes picture(const std::string& name) {
@@ -231,25 +206,21 @@ class DemoShow : public ::testing::Test {
         return f.order < order || (f.order == order && f.row < row);
     }
 
-    static qvtest::TempDir* folder;
+    static const e2e::ShowRun* run;
     static IRESFILE* archive;
-    static std::string capture, out, err, header;
-    static int status;
     static std::vector<FrameLine> frames;
 };
 
-qvtest::TempDir* DemoShow::folder = nullptr;
+const e2e::ShowRun* DemoShow::run = nullptr;
 IRESFILE* DemoShow::archive = nullptr;
-std::string DemoShow::capture, DemoShow::out, DemoShow::err, DemoShow::header;
-int DemoShow::status = -1;
 std::vector<FrameLine> DemoShow::frames;
 
 TEST_F(DemoShow, EndsWithStatus0AfterTheHintAndTheClosingLine) {
-    EXPECT_EQ(status, 0) << err;
-    EXPECT_EQ(out, "\n\n\nPut '-s' as a parameter for a manual sound-configuration.\n"
-                   "Quorvane Skelwyn Tour '97 continues ...\n\n\n\n");
-    EXPECT_EQ(err, "");
-    EXPECT_EQ(header, "frame\ttime_ms\tmode\torder\trow");
+    EXPECT_EQ(run->status, 0) << run->err;
+    EXPECT_EQ(run->out, "\n\n\nPut '-s' as a parameter for a manual sound-configuration.\n"
+                        "Quorvane Skelwyn Tour '97 continues ...\n\n\n\n");
+    EXPECT_EQ(run->err, "");
+    EXPECT_EQ(run->tsv_header, "frame\ttime_ms\tmode\torder\trow");
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.back().mode, "12h"); // the closing logo comes last
 }
