@@ -151,7 +151,8 @@ TEST_F(DispatchTest, FullListRefusesAnotherRegion) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(list.count, RegionList::capacity);
     EXPECT_EQ(list.regions[RegionList::capacity - 1], &regions[RegionList::capacity - 1]);
-    EXPECT_FALSE(err.empty());
+    // One line for the one region refused.
+    EXPECT_EQ(err, "RegionList: no room for another region\n");
 }
 
 TEST(RegionListDeathTest, PoppingAnEmptyListEndsTheProgramWithStatus0) {
