@@ -317,34 +317,37 @@ void expect_real_time(SoundPlayHandle h, std::chrono::steady_clock::time_point s
         << info.row << " at " << info.played_ms << " ms";
 }
 
-TEST_F(SoundKit, NoSoundPlaysSilentlyInRealTime) {
-    fresh(SoundHostMode::silent);
-    const auto start = std::chrono::steady_clock::now();
-    SoundPlayHandle h = play(sound_test::song(4, 1, {0}));
-    EXPECT_STREQ(sound_device_name(), "silent");
-    expect_real_time(h, start);
-}
+// The three real-time ways to play: the silent device, the fallback to it
+// when no output opens, and SDL's dummy driver, which needs no sound card
+// (the real output path, callback and all).
+struct RealTime {
+    const char* what;
+    SoundHostMode mode;
+    const char* audio_driver; // SDL_AUDIODRIVER, or null to leave it unset
+    const char* device;
+};
 
-TEST_F(SoundKit, DetectionFallsBackToSilenceWithoutAnOutput) {
-    setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
-    fresh(SoundHostMode::windowed);
-    const auto start = std::chrono::steady_clock::now();
-    SoundPlayHandle h = play(sound_test::song(4, 1, {0}));
-    EXPECT_STREQ(sound_device_name(), "silent");
-    expect_real_time(h, start);
-}
+class SoundKitRealTime : public SoundKit, public ::testing::WithParamInterface<RealTime> {};
 
-// SDL's dummy driver needs no sound card: the real output path, callback
-// and all.
-TEST_F(SoundKit, SoundOutputThroughSdl) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    fresh(SoundHostMode::windowed);
+TEST_P(SoundKitRealTime, PlaysInRealTimeOnItsDevice) {
+    const RealTime& c = GetParam();
+    if (c.audio_driver) setenv("SDL_AUDIODRIVER", c.audio_driver, 1);
+    fresh(c.mode);
     const auto start = std::chrono::steady_clock::now();
     SoundPlayHandle h = play(sound_test::song(4, 1, {0}));
-    EXPECT_STREQ(sound_device_name(), "default output");
+    EXPECT_STREQ(sound_device_name(), c.device);
     expect_real_time(h, start);
     EXPECT_EQ(sound_close(), sound_ok);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, SoundKitRealTime,
+    ::testing::Values(RealTime{"NoSoundPlaysSilently", SoundHostMode::silent, nullptr, "silent"},
+                      RealTime{"DetectionFallsBackToSilenceWithoutAnOutput",
+                               SoundHostMode::windowed, "no_such_driver", "silent"},
+                      RealTime{"SoundOutputThroughSdl", SoundHostMode::windowed, "dummy",
+                               "default output"}),
+    [](const ::testing::TestParamInfo<RealTime>& info) { return std::string(info.param.what); });
 
 TEST_F(SoundKit, InteractiveSetUpIsCancelledWithoutATerminal) {
     ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
