@@ -16,6 +16,7 @@
 #include "platform/sound/headless_output.h"
 #include "platform/sound/sound_module.h"
 #include "test_song.h"
+#include "tests/support/wav_file.h"
 
 namespace {
 
@@ -236,10 +237,6 @@ void record(const std::int16_t* s, std::size_t frames, void* user) {
     r->samples.insert(r->samples.end(), s, s + 2 * frames);
 }
 
-std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return std::uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24);
-}
-
 // The WAV file and the sink get the same samples, from time 0, silence
 // included, in step with the emulated clock.
 TEST_F(SoundKit, HeadlessWritesWavAndFeedsTheSink) {
@@ -266,20 +263,21 @@ TEST_F(SoundKit, HeadlessWritesWavAndFeedsTheSink) {
 
     const std::int64_t frames = sound::HeadlessStream::frame_at(now()) + 1;
     ASSERT_EQ(std::int64_t(rec.samples.size()), 2 * frames);
-    std::FILE* f = std::fopen(wav.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    std::vector<std::uint8_t> b(std::size_t(44 + 4 * frames + 1));
-    b.resize(std::fread(b.data(), 1, b.size(), f));
-    std::fclose(f);
+    // The plain 44-byte layout: RIFF header, format chunk, then the data.
+    const std::vector<std::uint8_t> b = qvtest::read_bytes(wav);
     ASSERT_EQ(b.size(), std::size_t(44 + 4 * frames));
     EXPECT_EQ(std::memcmp(b.data(), "RIFF", 4), 0);
     EXPECT_EQ(std::memcmp(&b[8], "WAVEfmt ", 8), 0);
-    EXPECT_EQ(le32(b, 4), 36 + 4 * frames);
-    EXPECT_EQ(le32(b, 22) & 0xFFFF, 2u); // channels
-    EXPECT_EQ(le32(b, 24), 48000u);      // rate
-    EXPECT_EQ(le32(b, 32) >> 16, 16u);   // bits
-    EXPECT_EQ(le32(b, 40), 4 * frames);
-    EXPECT_EQ(std::memcmp(&b[44], rec.samples.data(), std::size_t(4 * frames)), 0);
+    qvtest::Wav read;
+    std::string error;
+    ASSERT_TRUE(qvtest::parse_wav(b, read, error)) << error;
+    EXPECT_EQ(read.riff_size, 36 + 4 * frames);
+    EXPECT_EQ(read.channels, 2);
+    EXPECT_EQ(read.rate, 48000);
+    EXPECT_EQ(read.bits, 16);
+    EXPECT_EQ(read.data_offset, 44u);
+    EXPECT_EQ(read.data_size, 4 * frames);
+    EXPECT_EQ(read.samples, rec.samples);
 
     auto loud = [&](std::int64_t from, std::int64_t to) {
         int n = 0;
