@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "gfx/bitmap.h"
@@ -127,36 +126,20 @@ TEST(DemoArchive, ExtractsWithPngViewsAndTheFontPacksBack) {
     EXPECT_EQ(rebuilt, fnt);
 }
 
+// A line of frames.tsv with the frame's look (13h frames only).
 struct FrameLine {
     long frame;
     long time_ms;
     std::string mode;
     int order;
     int row;
-    // Read once from the frame's PNG: digests of the whole picture and of the
-    // text area, the sum of the palette's levels, and whether it is all white.
-    std::size_t picture = 0;
-    std::size_t text_area = 0;
+    std::uint64_t picture = 0;
+    std::uint64_t text_area = 0;
     int brightness = 0;
     bool white = false;
 };
 
-constexpr int screen_width = 320, screen_height = 200;
-// Left of the arrows (the up arrow reaches into the text area's last two
-// columns).
-constexpr int text_columns = viewer_layout::text_area_width - 2;
-
-std::size_t digest(const std::uint8_t* pixels, std::size_t n) {
-    return std::hash<std::string_view>()(
-        std::string_view(reinterpret_cast<const char*>(pixels), n));
-}
-
-std::size_t text_area_digest(const std::uint8_t* pixels) {
-    std::string area;
-    for (int y = 0; y < screen_height; ++y)
-        area.append(reinterpret_cast<const char*>(pixels) + y * screen_width, text_columns);
-    return std::hash<std::string>()(area);
-}
+constexpr int screen_width = e2e::screen_width, screen_height = e2e::screen_height;
 
 // One headless run with the built-in tour over the demo data (shared_runs.h),
 // read back.
@@ -164,18 +147,17 @@ class DemoShow : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         run = &e2e::shared_run("demo");
+        const std::map<std::int64_t, e2e::FrameLook> looks = e2e::read_looks(*run);
         for (const e2e::FrameLine& line : run->frames) {
             FrameLine f{long(line.frame), long(line.time_ms), line.mode, line.order, line.row};
             if (f.mode == "13h") {
-                const platform::IndexedPng image = run->png_as_captured(f.frame);
-                if (image.pixels.size() == std::size_t(screen_width * screen_height)) {
-                    f.picture = digest(image.pixels.data(), image.pixels.size());
-                    f.text_area = text_area_digest(image.pixels.data());
-                }
-                f.white = !image.palette.empty();
-                for (std::uint8_t level : image.palette) {
-                    f.brightness += level;
-                    f.white = f.white && level == 255;
+                const auto look = looks.find(line.frame);
+                EXPECT_NE(look, looks.end()) << "no look of frame " << line.frame;
+                if (look != looks.end()) {
+                    f.picture = look->second.picture;
+                    f.text_area = look->second.text_area;
+                    f.brightness = look->second.brightness;
+                    f.white = look->second.white;
                 }
             }
             frames.push_back(f);
@@ -195,7 +177,7 @@ class DemoShow : public ::testing::Test {
 
     // Indices into frames of the 13h frames showing exactly these pixels.
     static std::vector<std::size_t> showing(const Bytes& pixels) {
-        const std::size_t want = digest(pixels.data(), pixels.size());
+        const std::uint64_t want = e2e::digest(pixels.data(), pixels.size());
         std::vector<std::size_t> at;
         for (std::size_t i = 0; i < frames.size(); ++i)
             if (frames[i].mode == "13h" && frames[i].picture == want) at.push_back(i);
@@ -294,7 +276,7 @@ TEST_F(DemoShow, TheTourShowsEveryPageOfEveryText) {
             Bitmap expected(screen_width, screen_height);
             std::copy(viewer_pixels.begin(), viewer_pixels.end(), expected.pixels.get());
             draw_page_lines(document, expected, font, page * viewer_layout::lines_per_page);
-            const std::size_t want = text_area_digest(expected.pixels.get());
+            const std::uint64_t want = e2e::text_area_digest(expected.pixels.get());
             bool seen = false;
             for (const FrameLine& f : frames)
                 seen = seen || (f.mode == "13h" && f.text_area == want);

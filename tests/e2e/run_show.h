@@ -87,14 +87,17 @@ inline ShowRun read_run(const std::string& folder) {
 }
 
 // Runs the program headless in `folder`, capturing into folder/capture, with
-// `args` after the host options; keeps standard output, error and the status
-// in the folder (stdout.txt, stderr.txt, status.txt) and reads the run back.
-inline ShowRun run_in(const std::string& folder, const std::vector<std::string>& args) {
+// `args` after the host options and standard input from `in`; keeps standard
+// output, error and the status in the folder (stdout.txt, stderr.txt,
+// status.txt) and reads the run back.
+inline ShowRun run_in(const std::string& folder, const std::vector<std::string>& args,
+                      const std::string& in = "/dev/null") {
     std::vector<std::string> argv = {QV_PROGRAM, "--headless", "--capture", folder + "/capture"};
     argv.insert(argv.end(), args.begin(), args.end());
     qvtest::Spawn s;
     s.args = argv;
     s.folder = folder;
+    s.in_path = in;
     s.out_path = folder + "/stdout.txt";
     s.err_path = folder + "/stderr.txt";
     const int status = qvtest::wait_child(qvtest::spawn_child(s), std::chrono::seconds(280));

@@ -85,18 +85,11 @@ TEST(SoundSetUp, HeadlessNeverAsksWithATerminalOrWithout) {
         const std::string dir = folder.path().string();
         e2e::write_fixture_show(dir);
         folder.write("end.txt", std::string(end_at_menu));
-        qvtest::Spawn s;
-        s.args = {QV_PROGRAM, "--headless",           "--capture", dir + "/capture",
-                  "--script", folder.file("end.txt"), "-s"};
-        s.folder = dir;
-        s.in_path = in;
-        s.out_path = dir + "/stdout.txt";
-        s.err_path = dir + "/stderr.txt";
-        const int status = qvtest::wait_child(qvtest::spawn_child(s), std::chrono::seconds(120));
-        EXPECT_EQ(status, 0) << in;
-        EXPECT_EQ(e2e::slurp(s.out_path), e2e::hint + e2e::closing_line) << in;
-        EXPECT_EQ(e2e::slurp(s.err_path), "") << in;
-        EXPECT_FALSE(e2e::read_run(dir).frames.empty()) << in;
+        const ShowRun run = e2e::run_in(dir, {"--script", folder.file("end.txt"), "-s"}, in);
+        EXPECT_EQ(run.status, 0) << in;
+        EXPECT_EQ(run.out, e2e::hint + e2e::closing_line) << in;
+        EXPECT_EQ(run.err, "") << in;
+        EXPECT_FALSE(run.frames.empty()) << in;
     }
     EXPECT_EQ(terminal.seen(), "");
 }
