@@ -6,12 +6,12 @@
 #include <dlfcn.h>
 #include <zlib.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "run_show.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -20,8 +20,7 @@ namespace fs = std::filesystem;
 // A copy of the program at `folder`/`bin`/quorvane, with the fixture show
 // as its data in `folder`.
 std::string lone_program(const qvtest::TempDir& folder, const std::string& bin) {
-    folder.write("quorvane.res", fixture::archive({}));
-    folder.write("module.qvr", s3m::write_s3m(fixture::song()));
+    e2e::write_fixture_show(folder.path().string());
     const fs::path dir = folder.path() / bin;
     fs::create_directories(dir);
     const fs::path program = dir / "quorvane";
@@ -30,26 +29,11 @@ std::string lone_program(const qvtest::TempDir& folder, const std::string& bin) 
     return program.string();
 }
 
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-Outcome run(const qvtest::TempDir& folder, const std::vector<std::string>& args) {
-    Outcome r;
-    r.status = e2e::run_program(folder.path().string(), args, folder.file("out.txt"),
-                                folder.file("err.txt"));
-    r.out = e2e::slurp(folder.file("out.txt"));
-    r.err = e2e::slurp(folder.file("err.txt"));
-    return r;
-}
-
 TEST(RecorderModule, TheShowLoadsNoEncoderLibraries) {
     qvtest::TempDir folder;
     // The dynamic loader lists what the program needs, and runs nothing.
-    ::setenv("LD_TRACE_LOADED_OBJECTS", "1", 1);
-    const Outcome r = run(folder, {QV_PROGRAM});
-    ::unsetenv("LD_TRACE_LOADED_OBJECTS");
+    const qvtest::RunResult r =
+        qvtest::run_child({QV_PROGRAM}, folder, {"LD_TRACE_LOADED_OBJECTS=1"});
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_NE(r.out.find("libSDL2"), std::string::npos) << r.out;
     for (const char* library : {"libavcodec", "libavformat", "libavutil", "libx264", "libvpx"})
@@ -63,8 +47,8 @@ TEST(RecorderModule, TheInstalledModuleIsFoundFromTheProgram) {
     fs::create_directories(installed);
     fs::copy_file(QV_RECORDER_MODULE, installed / "quorvane-record.so");
     const std::string video = folder.file("short.mp4");
-    const Outcome r =
-        run(folder, {program, "--record", video, "--record-size", "64x48", "--max-time", "1"});
+    const qvtest::RunResult r = qvtest::run_child(
+        {program, "--record", video, "--record-size", "64x48", "--max-time", "1"}, folder);
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_NE(r.err.find("recorded 0:01.0 of show to " + video), std::string::npos) << r.err;
     EXPECT_GT(fs::file_size(video), 0u);
@@ -99,7 +83,8 @@ TEST(RecorderModule, ABrokenOrMissingModuleRefusesTheRecordingInOneLine) {
         for (std::size_t i = expected.find('@'); i != std::string::npos; i = expected.find('@'))
             expected.replace(i, 1, at);
 
-        const Outcome r = run(folder, {program, "--record", folder.file("show.mp4")});
+        const qvtest::RunResult r =
+            qvtest::run_child({program, "--record", folder.file("show.mp4")}, folder);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, ""); // the show never started
         EXPECT_EQ(r.err.substr(0, expected.size()), expected) << r.err;
@@ -107,7 +92,7 @@ TEST(RecorderModule, ABrokenOrMissingModuleRefusesTheRecordingInOneLine) {
         EXPECT_FALSE(fs::exists(folder.file("show.mp4")));
 
         // The show itself never needs the module.
-        const Outcome show = run(folder, {program, "--headless"});
+        const qvtest::RunResult show = qvtest::run_child({program, "--headless"}, folder);
         EXPECT_EQ(show.status, 0) << show.err;
         EXPECT_EQ(show.out, e2e::hint + e2e::closing_line);
     }
