@@ -8,8 +8,9 @@
 #     menu waits, with the music through the server and with --no-sound,
 #     per thread, and the server's own;
 #   - rendering alone: the CPU the renderer needs for a pass of the demo song;
-#   - underruns: the windowed show driven through a tour of the menu (every
-#     entry opened, every page turned), as the show reports them at its end.
+#   - underruns: the windowed show driven (xdotool) through a tour of the
+#     menu, every entry opened, its pages turned forwards and back, then
+#     ended; the show says at its end how often the output ran dry.
 # Starts its own PulseAudio and X server in a scratch folder, never the
 # user's, and stops them at the end.
 #   scripts/measure_sound.sh [--no-build] [--seconds N]   (N: the heard
@@ -135,3 +136,28 @@ idle_cpu "--no-sound" --no-sound
 
 # 3. Rendering alone.
 "$probe" --render "$data/module.qvr"
+
+# 4. Underruns over a tour of the menu, through the server: every entry
+#    opened, its pages turned forwards and back, closed; then the show ended.
+#    The show says at its end how often the output ran out of music.
+"$show" --data "$data" --capture "$work/tour" >"$work/tour.out" 2>"$work/tour.err" &
+show_pid=$!
+sleep "$(awk -v m="$menu_ms" 'BEGIN{printf "%.1f", m/1000 + 2}')"
+window=$(xdotool search --name quorvane | head -1)
+# A pixel of the 320x200 picture in the 960x720 window.
+click() { xdotool mousemove --window "$window" $(($1 * 3)) $(($2 * 18 / 5)) click "$3"; }
+for row in 38 90 117 141 161 185; do
+    click 160 "$row" 1
+    sleep 2
+    for _ in 1 2 3 4; do click 300 150 1; sleep 0.7; done
+    for _ in 1 2 3 4; do click 300 50 1; sleep 0.7; done
+    click 300 100 3
+    sleep 2
+done
+click 160 100 3
+status=0
+wait "$show_pid" || status=$?
+show_pid=""
+underruns=$(sed -n 's/^sound: the sound output ran out of music \([0-9]*\) time.*/\1/p' "$work/tour.err")
+echo "underruns over the tour: ${underruns:-0} ($(($(wc -l <"$work/tour/frames.tsv") - 1)) frames shown, $(tail -n 1 "$work/tour/frames.tsv" | cut -f 2) ms of show, status $status)"
+grep -v '^sound: the sound output ran out of music' "$work/tour.err" >&2 || true
