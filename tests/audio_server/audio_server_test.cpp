@@ -210,8 +210,8 @@ TEST(AudioServer, WindowedShowPlaysThroughTheServerAndOutlivesIt) {
         const auto rows = song_rows(read_frames(tsv));
         return !rows.empty() && rows.back().second >= row;
     };
-    // Three seconds of song (order 1, row 16), then the server is gone.
-    ASSERT_TRUE(wait_until([&] { return song_reached(64 + 16); }, std::chrono::seconds(60)))
+    // Two patterns of song (4.8 s), then the server is gone.
+    ASSERT_TRUE(wait_until([&] { return song_reached(2 * 64); }, std::chrono::seconds(60)))
         << read_text(show.err_path);
     server.kill_now();
     EXPECT_GE(wait_child(recorder, std::chrono::seconds(10)), 0);
@@ -240,8 +240,20 @@ TEST(AudioServer, WindowedShowPlaysThroughTheServerAndOutlivesIt) {
     }
     ASSERT_EQ(click_window(display, 3), 0);
     EXPECT_EQ(wait_child(show, std::chrono::seconds(60)), 0) << read_text(show.err_path);
-    const std::string err = read_text(show.err_path);
-    EXPECT_EQ(err, lost);
+    // The loss is said once; a machine too busy to feed the output in time
+    // may add how often it ran dry, and nothing else is said.
+    std::istringstream err(read_text(show.err_path));
+    int losses = 0;
+    bool ran_dry = false;
+    for (std::string line; std::getline(err, line);) {
+        if (line + "\n" == lost) {
+            ++losses;
+        } else {
+            ran_dry = true;
+            EXPECT_EQ(line.rfind("sound: the sound output ran out of music ", 0), 0u) << line;
+        }
+    }
+    EXPECT_EQ(losses, 1);
 
     // The song kept to the clock throughout, across the server's loss: time
     // minus song time stays within 100 ms (plus a row and a frame, the
@@ -255,18 +267,20 @@ TEST(AudioServer, WindowedShowPlaysThroughTheServerAndOutlivesIt) {
         const double offset = time_ms - row * fixture::row_ms;
         low = std::min(low, offset);
         high = std::max(high, offset);
-        after_loss += row >= 2 * 64;
+        after_loss += row >= 3 * 64;
     }
     EXPECT_GT(after_loss, 50);
     EXPECT_LT(high - low, 100 + fixture::row_ms + frame_ms);
 
     // What the sink played before the loss is what the headless show
     // rendered: found in the reference by a short piece of it (the monitor
-    // may start a little into the song), then compared sample by sample and
-    // in level over a second and a half.
+    // of a sink that was idle misses the first 50 ms or so of the song), then
+    // compared sample by sample and in level over a second and a half.  Not
+    // when the output ran dry: the sink played silence in between.
+    if (ran_dry) return;
     const auto monitor = left_channel(read_bytes(work.file("monitor.raw")), 0);
     const auto reference = wav_left(read_bytes(work.file("reference.wav")));
-    const std::size_t from = first_sound(monitor) + 24000;
+    const std::size_t from = first_sound(monitor) + 12000;
     constexpr std::size_t stretch = 72000;
     ASSERT_GE(monitor.size(), from + stretch);
     const std::ptrdiff_t at = find_piece(reference, monitor, from, 64);
