@@ -14,6 +14,7 @@
 #include "app/music.h"
 #include "platform/clock.h"
 #include "platform/sound.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -83,7 +84,9 @@ class DemoSong : public ::testing::Test {
     void SetUp() override {
         if (sound_initialised()) sound_close();
         reset_clock();
-        wav_path = ::testing::TempDir() + "demo_song.wav";
+        // A folder of its own: another build's run of this test must not
+        // write the same file meanwhile.
+        wav_path = scratch.file("demo_song.wav");
         ASSERT_TRUE(sound_configure(SoundHostMode::headless, wav_path.c_str()));
         ASSERT_EQ(sound_set_defaults(), sound_ok);
         ASSERT_EQ(sound_init(), sound_ok);
@@ -110,6 +113,7 @@ class DemoSong : public ::testing::Test {
             sound_advance(now());
         }
     }
+    qvtest::TempDir scratch;
     std::string wav_path;
 };
 
