@@ -244,7 +244,7 @@ std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
 // The WAV file and the sink get the same samples, from time 0, silence
 // included, in step with the emulated clock.
 TEST_F(SoundKit, HeadlessWritesWavAndFeedsTheSink) {
-    const std::string wav = ::testing::TempDir() + "music.wav";
+    const std::string wav = sound_test::write_file("music.wav", {});
     fresh(SoundHostMode::headless, wav.c_str());
     Recorded rec;
     sound_set_sample_sink(&record, &rec);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
 
 namespace sound_test {
 
@@ -28,7 +30,8 @@ s3m::Song song(int channels, int patterns, std::vector<std::uint8_t> orders) {
 }
 
 std::string write_file(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    std::string path = ::testing::TempDir() + name;
+    // Named for this process: other builds run these tests at the same time.
+    std::string path = ::testing::TempDir() + "qv" + std::to_string(::getpid()) + "_" + name;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     EXPECT_NE(f, nullptr) << path;
     if (!f) return path;
