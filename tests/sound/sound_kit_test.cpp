@@ -81,7 +81,6 @@ TEST_F(SoundKit, HeadlessPositionFollowsVirtualTimeExactly) {
 
 TEST_F(SoundKit, LoadErrorsHaveTheirOwnCodes) {
     namespace fs = std::filesystem;
-    const std::string dir = ::testing::TempDir();
     std::vector<std::uint8_t> header_only(0x60, 0);
     std::memcpy(&header_only[0x2C], "SCRM", 4);
     std::vector<std::uint8_t> truncated = s3m::write_s3m(sound_test::song(4, 1, {0}));
@@ -90,8 +89,8 @@ TEST_F(SoundKit, LoadErrorsHaveTheirOwnCodes) {
     std::memcpy(&wrong_magic[0x2C], "SCRX", 4);
     const std::string text = "Extended Module: not what the show plays";
 
-    fs::create_directories(dir + "a_folder.s3m");
-    const std::string large = dir + "large.s3m";
+    fs::create_directories(sound_test::scratch_path("a_folder.s3m"));
+    const std::string large = sound_test::scratch_path("large.s3m");
     {
         std::FILE* f = std::fopen(large.c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -102,10 +101,10 @@ TEST_F(SoundKit, LoadErrorsHaveTheirOwnCodes) {
         std::string path;
         int code;
     } cases[] = {
-        {dir + "no_such_module.s3m", sound_err_module_missing},
-        {dir + "no_such_folder/module.s3m", sound_err_module_missing},
+        {sound_test::scratch_path("no_such_module.s3m"), sound_err_module_missing},
+        {sound_test::scratch_path("no_such_folder/module.s3m"), sound_err_module_missing},
         {sound_test::write_file("empty.s3m", {}), sound_err_module_empty},
-        {dir + "a_folder.s3m", sound_err_module_unreadable},
+        {sound_test::scratch_path("a_folder.s3m"), sound_err_module_unreadable},
         {large, sound_err_module_too_large},
         {sound_test::write_file("text.s3m", std::vector<std::uint8_t>(text.begin(), text.end())),
          sound_err_not_s3m},

@@ -1,9 +1,9 @@
 #include "test_song.h"
 
+#include "tests/support/temp_dir.h"
+
 #include <cstdio>
 #include <gtest/gtest.h>
-#include <string>
-#include <unistd.h>
 
 namespace sound_test {
 
@@ -29,9 +29,15 @@ s3m::Song song(int channels, int patterns, std::vector<std::uint8_t> orders) {
     return s;
 }
 
+std::string scratch_path(const std::string& name) {
+    // One folder for this test program, removed when it ends: other builds
+    // run these tests at the same time.
+    static const qvtest::TempDir dir;
+    return dir.file(name);
+}
+
 std::string write_file(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    // Named for this process: other builds run these tests at the same time.
-    std::string path = ::testing::TempDir() + "qv" + std::to_string(::getpid()) + "_" + name;
+    std::string path = scratch_path(name);
     std::FILE* f = std::fopen(path.c_str(), "wb");
     EXPECT_NE(f, nullptr) << path;
     if (!f) return path;
