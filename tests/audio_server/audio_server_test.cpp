@@ -3,7 +3,6 @@
 // under a private X server.
 #include <gtest/gtest.h>
 
-#include <pty.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -20,9 +19,12 @@
 #include <vector>
 
 #include "tests/support/audio_server.h"
+#include "tests/support/child_process.h"
 #include "tests/support/fixture_show.h"
+#include "tests/support/pseudo_terminal.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/virtual_display.h"
+#include "tests/support/wav_file.h"
 
 using namespace qvtest;
 
@@ -94,22 +96,22 @@ std::map<std::string, long long> thread_cpu_ns(pid_t pid) {
     return out;
 }
 
-// The left channel of 16-bit stereo: a raw recording, or a WAV's data chunk.
-std::vector<std::int16_t> left_channel(const std::vector<std::uint8_t>& bytes, std::size_t from) {
+// The left channel of a raw 16-bit stereo recording.
+std::vector<std::int16_t> left_channel(const std::vector<std::uint8_t>& bytes) {
     std::vector<std::int16_t> out;
-    for (std::size_t i = from; i + 4 <= bytes.size(); i += 4)
+    for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4)
         out.push_back(std::int16_t(bytes[i] | bytes[i + 1] << 8));
     return out;
 }
 
-std::vector<std::int16_t> wav_left(const std::vector<std::uint8_t>& wav) {
-    for (std::size_t at = 12; at + 8 <= wav.size();) {
-        const std::uint32_t size =
-            wav[at + 4] | wav[at + 5] << 8 | wav[at + 6] << 16 | std::uint32_t(wav[at + 7]) << 24;
-        if (std::memcmp(&wav[at], "data", 4) == 0) return left_channel(wav, at + 8);
-        at += 8 + size;
-    }
-    return {};
+std::vector<std::int16_t> wav_left(const std::string& path) {
+    Wav wav;
+    std::string error;
+    std::vector<std::int16_t> out;
+    EXPECT_TRUE(read_wav(path, wav, error)) << error;
+    for (std::size_t f = 0; f < wav.frames(); ++f)
+        out.push_back(std::int16_t(wav.at(f, 0)));
+    return out;
 }
 
 std::size_t first_sound(const std::vector<std::int16_t>& s) {
@@ -188,10 +190,7 @@ TEST(AudioServer, WindowedShowPlaysThroughTheServerAndOutlivesIt) {
                   scratch, {no_leak_check});
     ASSERT_EQ(headless.status, 3) << headless.err;
 
-    const Child recorder = spawn_child(
-        {find_program("parec"), "-d", "out.monitor", "--raw", "--format=s16le", "--rate=48000",
-         "--channels=2", work.file("monitor.raw")},
-        scratch.file("parec.out"), scratch.file("parec.err"), {server.env(), "LD_PRELOAD"});
+    const Child recorder = server.record("out.monitor", work.file("monitor.raw"), scratch);
     ASSERT_GT(recorder.pid, 0);
     // The recording runs before the show starts, so that it holds the
     // song's first sound.
@@ -201,10 +200,13 @@ TEST(AudioServer, WindowedShowPlaysThroughTheServerAndOutlivesIt) {
         },
         std::chrono::seconds(20)));
     const std::string tsv = work.file("capture/frames.tsv");
-    const Child show = spawn_child({QV_PROGRAM, "--capture", work.file("capture")},
-                                   work.file("show.out"), work.file("show.err"),
-                                   {"DISPLAY=" + display.name(), server.env(), no_leak_check},
-                                   work.path().string());
+    Spawn spawn;
+    spawn.args = {QV_PROGRAM, "--capture", work.file("capture")};
+    spawn.folder = work.path().string();
+    spawn.out_path = work.file("show.out");
+    spawn.err_path = work.file("show.err");
+    spawn.env = {"DISPLAY=" + display.name(), server.env(), no_leak_check};
+    const Child show = spawn_child(spawn);
     ASSERT_GT(show.pid, 0);
     const auto song_reached = [&](int row) {
         const auto rows = song_rows(read_frames(tsv));
@@ -278,8 +280,8 @@ TEST(AudioServer, WindowedShowPlaysThroughTheServerAndOutlivesIt) {
     // compared sample by sample and in level over a second and a half.  Not
     // when the output ran dry: the sink played silence in between.
     if (ran_dry) return;
-    const auto monitor = left_channel(read_bytes(work.file("monitor.raw")), 0);
-    const auto reference = wav_left(read_bytes(work.file("reference.wav")));
+    const auto monitor = left_channel(read_bytes(work.file("monitor.raw")));
+    const auto reference = wav_left(work.file("reference.wav"));
     const std::size_t from = first_sound(monitor) + 12000;
     constexpr std::size_t stretch = 72000;
     ASSERT_GE(monitor.size(), from + stretch);
@@ -298,51 +300,6 @@ TEST(AudioServer, WindowedShowPlaysThroughTheServerAndOutlivesIt) {
     }
 }
 
-// A pseudo-terminal for the show's standard input and output: the set-up
-// dialogue runs only on a terminal.
-struct TerminalChild {
-    pid_t pid = -1;
-    int master = -1;
-    std::string seen;
-
-    // Reads what is there, waiting up to `limit` for `text` to appear.
-    bool read_until(const std::string& text, std::chrono::seconds limit) {
-        return wait_until(
-            [&] {
-                char buf[512];
-                ssize_t n;
-                while ((n = ::read(master, buf, sizeof buf)) > 0)
-                    seen.append(buf, std::size_t(n));
-                return seen.find(text) != std::string::npos;
-            },
-            limit);
-    }
-};
-
-TerminalChild spawn_on_terminal(const std::vector<std::string>& args, const std::string& cwd,
-                                const std::vector<std::string>& env) {
-    TerminalChild t;
-    t.pid = forkpty(&t.master, nullptr, nullptr, nullptr);
-    if (t.pid == 0) {
-        if (::chdir(cwd.c_str()) != 0) ::_exit(120);
-        for (const std::string& e : env) {
-            const std::size_t eq = e.find('=');
-            if (eq == std::string::npos)
-                ::unsetenv(e.c_str());
-            else
-                ::setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
-        }
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(122);
-    }
-    if (t.master >= 0) ::fcntl(t.master, F_SETFL, O_NONBLOCK);
-    return t;
-}
-
 // The interactive set-up lists the server's sinks and plays on the one
 // chosen.
 TEST(AudioServer, SetUpListsTheSinksAndPlaysOnTheOneChosen) {
@@ -354,17 +311,26 @@ TEST(AudioServer, SetUpListsTheSinksAndPlaysOnTheOneChosen) {
     ASSERT_FALSE(display.name().empty()) << "no X server could be started";
     write_fixture_show(work);
 
-    TerminalChild show =
-        spawn_on_terminal({QV_PROGRAM, "-s"}, work.path().string(),
-                          {"DISPLAY=" + display.name(), server.env(), no_leak_check});
+    // The dialogue runs only on a terminal.
+    PseudoTerminal terminal;
+    ASSERT_FALSE(terminal.slave_path().empty());
+    Spawn spawn;
+    spawn.args = {QV_PROGRAM, "-s"};
+    spawn.folder = work.path().string();
+    spawn.in_path = terminal.slave_path();
+    spawn.out_path = terminal.slave_path();
+    spawn.err_path = work.file("show.err");
+    spawn.env = {"DISPLAY=" + display.name(), server.env(), no_leak_check};
+    const Child show = spawn_child(spawn);
     ASSERT_GT(show.pid, 0);
-    ASSERT_TRUE(show.read_until("Your choice (1-3", std::chrono::seconds(30))) << show.seen;
-    EXPECT_NE(show.seen.find(". Stage\r\n"), std::string::npos) << show.seen;
-    const std::size_t booth = show.seen.find(". Booth\r\n");
-    ASSERT_NE(booth, std::string::npos) << show.seen;
-    EXPECT_NE(show.seen.find("3. No sound"), std::string::npos) << show.seen;
-    const std::string number(1, show.seen[booth - 1]);
-    ASSERT_EQ(::write(show.master, (number + "\n").c_str(), 2), 2);
+    ASSERT_TRUE(terminal.wait_for(", empty line to cancel): ", 0, std::chrono::seconds(30)))
+        << terminal.seen() << read_text(show.err_path);
+    const std::string seen = terminal.seen();
+    EXPECT_NE(seen.find(". Stage\n"), std::string::npos) << seen;
+    const std::size_t booth = seen.find(". Booth\n");
+    ASSERT_NE(booth, std::string::npos) << seen;
+    EXPECT_NE(seen.find("3. No sound"), std::string::npos) << seen;
+    ASSERT_TRUE(terminal.type(std::string(1, seen[booth - 1]) + "\n"));
 
     // The stream appears on the chosen sink, and its monitor hears music.
     const auto sink_of_stream = [&] {
@@ -374,7 +340,7 @@ TEST(AudioServer, SetUpListsTheSinksAndPlaysOnTheOneChosen) {
         return in >> index >> sink ? sink : std::string();
     };
     ASSERT_TRUE(wait_until([&] { return !sink_of_stream().empty(); }, std::chrono::seconds(30)))
-        << show.seen;
+        << terminal.seen() << read_text(show.err_path);
     const RunResult sinks = server.client("pactl", {"list", "short", "sinks"});
     std::istringstream lines(sinks.out);
     std::string index, name, rest;
@@ -383,22 +349,16 @@ TEST(AudioServer, SetUpListsTheSinksAndPlaysOnTheOneChosen) {
         names[index] = name;
     EXPECT_EQ(names[sink_of_stream()], "other") << sinks.out;
 
-    const Child recorder = spawn_child(
-        {find_program("parec"), "-d", "other.monitor", "--raw", "--format=s16le", "--rate=48000",
-         "--channels=2", work.file("booth.raw")},
-        scratch.file("parec.out"), scratch.file("parec.err"), {server.env(), "LD_PRELOAD"});
+    const Child recorder = server.record("other.monitor", work.file("booth.raw"), scratch);
     EXPECT_TRUE(wait_until([&] { return read_bytes(work.file("booth.raw")).size() >= 48000 * 4; },
                            std::chrono::seconds(20)));
     ::kill(recorder.pid, SIGTERM);
     wait_child(recorder, std::chrono::seconds(10));
-    const auto booth_heard = left_channel(read_bytes(work.file("booth.raw")), 0);
+    const auto booth_heard = left_channel(read_bytes(work.file("booth.raw")));
     EXPECT_LT(first_sound(booth_heard), booth_heard.size()) << "nothing reached the sink";
 
     ::kill(show.pid, SIGTERM);
-    int status = 0;
-    ::waitpid(show.pid, &status, 0);
-    ::close(show.master);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << show.seen;
+    EXPECT_EQ(wait_child(show, std::chrono::seconds(60)), 130) << read_text(show.err_path);
 }
 
 // A server that refuses the connection at start-up: the silent device, with
@@ -421,11 +381,14 @@ TEST(AudioServer, ARefusedConnectionMeansTheSilentDeviceAndOneLine) {
     const std::string tsv = work.file("capture/frames.tsv");
     // SDL kept to the server too, so that no sound card of this machine
     // answers instead.
-    const Child show = spawn_child({QV_PROGRAM, "--capture", work.file("capture")},
-                                   work.file("show.out"), work.file("show.err"),
-                                   {"DISPLAY=" + display.name(), "PULSE_SERVER=unix:" + path,
-                                    "SDL_AUDIODRIVER=pulseaudio", no_leak_check},
-                                   work.path().string());
+    Spawn spawn;
+    spawn.args = {QV_PROGRAM, "--capture", work.file("capture")};
+    spawn.folder = work.path().string();
+    spawn.out_path = work.file("show.out");
+    spawn.err_path = work.file("show.err");
+    spawn.env = {"DISPLAY=" + display.name(), "PULSE_SERVER=unix:" + path,
+                 "SDL_AUDIODRIVER=pulseaudio", no_leak_check};
+    const Child show = spawn_child(spawn);
     ASSERT_GT(show.pid, 0);
     EXPECT_TRUE(wait_until(
         [&] {

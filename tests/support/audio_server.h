@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/virtual_display.h"
 
@@ -45,12 +45,19 @@ class AudioServer {
             args.push_back("-L");
             args.push_back(module);
         }
-        server_ =
-            spawn_child(args, scratch.file("server.out"), scratch.file("server.err"),
-                        {"HOME=" + scratch.path().string(),
-                         "XDG_RUNTIME_DIR=" + (scratch.path() / "runtime").string(),
-                         "XDG_CONFIG_HOME=" + scratch.path().string(), "DBUS_SESSION_BUS_ADDRESS",
-                         "DISPLAY", "PULSE_SERVER", "LD_PRELOAD"});
+        Spawn spawn;
+        spawn.args = args;
+        spawn.folder = scratch.path().string();
+        spawn.out_path = scratch.file("server.out");
+        spawn.err_path = scratch.file("server.err");
+        spawn.env = {"HOME=" + scratch.path().string(),
+                     "XDG_RUNTIME_DIR=" + (scratch.path() / "runtime").string(),
+                     "XDG_CONFIG_HOME=" + scratch.path().string(),
+                     "DBUS_SESSION_BUS_ADDRESS",
+                     "DISPLAY",
+                     "PULSE_SERVER",
+                     "LD_PRELOAD"};
+        server_ = spawn_child(spawn);
         const bool answered =
             wait_until([&] { return !running() || client("pactl", {"info"}).status == 0; },
                        std::chrono::seconds(20));
@@ -66,10 +73,23 @@ class AudioServer {
     const std::string& socket() const { return socket_; }
     std::string log() const { return read_text(server_.err_path); }
 
-    // Runs a client program (pactl, parec) against this server.
+    // Runs a client program (pactl) against this server to its end.
     RunResult client(const std::string& program, std::vector<std::string> args) const {
         args.insert(args.begin(), find_program(program));
         return run_child(args, scratch_, {env(), "LD_PRELOAD"});
+    }
+
+    // Starts parec recording `source` as raw 16-bit stereo at 48 kHz into
+    // `path`, in `folder`; it ends with the server or when killed.
+    Child record(const std::string& source, const std::string& path, const TempDir& folder) const {
+        Spawn s;
+        s.args = {find_program("parec"), "-d",           source,         "--raw",
+                  "--format=s16le",      "--rate=48000", "--channels=2", path};
+        s.folder = folder.path().string();
+        s.out_path = folder.file(source + ".out");
+        s.err_path = folder.file(source + ".err");
+        s.env = {env(), "LD_PRELOAD"};
+        return spawn_child(s);
     }
 
     // The server dies at once, as a crashed one would.

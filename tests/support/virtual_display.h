@@ -1,31 +1,16 @@
-// A private X server (Xvfb) for tests that open a real window, on the first
-// free display number, stopped when the object goes; and the helpers such
-// tests share: finding a program, waiting for a condition.
+// A private X server (Xvfb) for tests that open real windows, and the X
+// clients (xdotool, import, xdpyinfo) run against it.
 #pragma once
 
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <filesystem>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "tests/platform/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace qvtest {
-
-// The full path of a program on PATH, or "".
-inline std::string find_program(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "/usr/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');)
-        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0)
-            return dir + "/" + program;
-    return "";
-}
 
 // Polls `done` until it holds or `limit` passes; no timing is asserted, the
 // limit only keeps a broken run from hanging.
@@ -40,31 +25,38 @@ template <class Done> bool wait_until(Done done, std::chrono::seconds limit) {
 
 class VirtualDisplay {
   public:
+    // The server picks a free display number itself and says which once it
+    // takes connections (-displayfd): tests running at once, or other
+    // people's servers on the same machine, never share a display, as they
+    // could when each test probed for a free number and then started its
+    // server on it.
     explicit VirtualDisplay(const TempDir& scratch) : scratch_(scratch) {
-        for (int n = 90; n < 140 && display_.empty(); ++n) {
-            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-                std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                continue;
-            const std::string name = ":" + std::to_string(n);
-            server_ =
-                spawn_child({xvfb_path(), name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                            scratch.file("xvfb.out"), scratch.file("xvfb.err"));
-            const bool up = wait_until(
-                [&] {
-                    int status = 0;
-                    if (waitpid(server_.pid, &status, WNOHANG) == server_.pid) return true;
-                    return x("xdpyinfo", {}, name).status == 0;
-                },
-                std::chrono::seconds(20));
-            int status = 0;
-            if (up && waitpid(server_.pid, &status, WNOHANG) == 0) {
-                display_ = name;
-            } else {
-                kill(server_.pid, SIGKILL);
-                waitpid(server_.pid, &status, 0);
-                server_.pid = -1;
-            }
-        }
+        if (xvfb_path().empty()) return;
+        const std::string said = scratch.file("xvfb.display");
+        Spawn s;
+        s.args = {xvfb_path(), "-displayfd",   "3",         "-screen",
+                  "0",         "1280x1024x24", "-nolisten", "tcp"};
+        s.folder = scratch.path().string();
+        s.out_path = scratch.file("xvfb.out");
+        s.err_path = scratch.file("xvfb.err");
+        s.more_out = {{3, said}};
+        server_ = spawn_child(s);
+        if (server_.pid < 0) return;
+        wait_until(
+            [&] {
+                const std::string text = read_text(said);
+                if (text.find('\n') != std::string::npos) {
+                    display_ = ":" + text.substr(0, text.find('\n'));
+                    return true;
+                }
+                int status = 0;
+                if (waitpid(server_.pid, &status, WNOHANG) == server_.pid) {
+                    server_.pid = -1; // ended without a display
+                    return true;
+                }
+                return false;
+            },
+            std::chrono::seconds(60));
     }
     ~VirtualDisplay() {
         if (server_.pid > 0) {
@@ -72,15 +64,19 @@ class VirtualDisplay {
             wait_child(server_, std::chrono::seconds(10));
         }
     }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    // ":N", or "" when no server could be started.
     const std::string& name() const { return display_; }
+    std::string server_errors() const { return read_text(scratch_.file("xvfb.err")); }
 
     static std::string xvfb_path() { return find_program("Xvfb"); }
 
-    // Runs an X client on this display.
-    RunResult x(const std::string& program, std::vector<std::string> args,
-                const std::string& display = "") const {
+    // Runs an X client on this display, in the scratch folder.
+    RunResult x(const std::string& program, std::vector<std::string> args) const {
         args.insert(args.begin(), find_program(program));
-        return run_child(args, scratch_, {"DISPLAY=" + (display.empty() ? display_ : display)});
+        return run_child(args, scratch_, {"DISPLAY=" + display_});
     }
 
   private:
