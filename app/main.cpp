@@ -1,5 +1,5 @@
-// The quorvane program: the host runs the show; headless without a script,
-// the built-in tour is its input.
+// The quorvane program: the host runs the show, from the folder that holds
+// its archive; headless without a script, the built-in tour is its input.
 #include "app/show.h"
 #include "app/tour.h"
 #include "platform/host.h"
@@ -7,5 +7,6 @@
 int main(int argc, char** argv) {
     static Tour tour;
     platform::set_builtin_tour(&tour);
+    platform::set_show_archive(show_archive);
     return platform::run_host(argc, argv, show_main);
 }

@@ -263,7 +263,7 @@ int show_main(int argc, char** /*argv*/) {
     // Start-up, in text mode.
     std::fputs("\n\n\nPut '-s' as a parameter for a manual sound-configuration.\n", stdout);
     std::fflush(stdout);
-    o.archive = std::make_unique<IRESFILE>("quorvane.res");
+    o.archive = std::make_unique<IRESFILE>(show_archive);
     p.archive = o.archive.get();
     load_menu_resources(p);
 

@@ -24,6 +24,10 @@ extern const std::int32_t highlight_positions[8][2];
 constexpr int needed_sprites = 11;
 constexpr int cursor_sprite = 10;
 
+// The show's archive, opened from the folder the show starts in; the host
+// looks for it there and in the installed data folder.
+constexpr const char* show_archive = "quorvane.res";
+
 // The objects that exist before the entry runs: an empty sprite set, two
 // all-black palettes, two 320x200 pictures.
 extern SpriteSet button_sprites;
