@@ -174,7 +174,7 @@ std::string host_usage(const std::string& program) {
         out += left + spec.help + "\n";
     }
     out += "\nWindow keys: Alt+Enter or F11 full screen, F12 screenshot into the current "
-           "folder.\n";
+           "folder\n(into the pictures folder when that one cannot be written).\n";
     return out;
 }
 
