@@ -160,7 +160,7 @@ bool parse_host_options(int argc, char** argv, HostOptions& options, std::vector
 }
 
 std::string host_usage(const std::string& program) {
-    std::string out = "usage: " + program +
+    std::string out = "Usage: " + program +
                       " [host options] [show arguments]\n\n"
                       "The show treats any argument as a request for the interactive sound "
                       "set-up.\n\nHost options:\n";

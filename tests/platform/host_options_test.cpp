@@ -109,7 +109,7 @@ TEST(HostOptionsTest, UsageListsEveryOption) {
                              "--max-time SECONDS", "--no-mouse", "--no-sound", "--data DIR",
                              "--fullscreen", "--scale N", "--help", "--version"})
         EXPECT_NE(usage.find(name), std::string::npos) << name;
-    EXPECT_EQ(usage.rfind("usage: quorvane [host options] [show arguments]\n", 0), 0u);
+    EXPECT_EQ(usage.rfind("Usage: quorvane [host options] [show arguments]\n", 0), 0u);
 }
 
 } // namespace
