@@ -95,9 +95,11 @@ inline std::string read_text(const std::string& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// Standard output and error go to files in `scratch`; the child runs in
+// `cwd` when one is given.
 inline RunResult run_child(const std::vector<std::string>& args, const TempDir& scratch,
-                           const std::vector<std::string>& env = {}) {
-    const Child c = spawn_child(args, scratch.file("stdout"), scratch.file("stderr"), env);
+                           const std::vector<std::string>& env = {}, const std::string& cwd = "") {
+    const Child c = spawn_child(args, scratch.file("stdout"), scratch.file("stderr"), env, cwd);
     RunResult r;
     r.status = wait_child(c);
     r.out = read_text(c.out_path);
