@@ -98,14 +98,6 @@ RunResult run_installed(const InstalledTree& tree, const std::string& cwd,
     return run_child(all, tree.scratch(), {}, cwd);
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 TEST(Install, PutsEveryFileOfTheLayoutAndNothingElse) {
     const InstalledTree tree;
     ASSERT_TRUE(tree.installed()) << tree.message();
@@ -141,7 +133,7 @@ TEST(Install, TheInstalledProgramFindsItsShowFromAnotherFolder) {
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_EQ(r.err, "quorvane: stopped after 5.000 s of show time (--max-time)\n");
     EXPECT_EQ(r.out.rfind("\n\n\nPut '-s' as a parameter", 0), 0u) << r.out;
-    const std::vector<std::string> frames = lines_of(read_text(capture + "/frames.tsv"));
+    const std::vector<std::string> frames = split_lines(read_text(capture + "/frames.tsv"));
     ASSERT_GT(frames.size(), 10u);
     EXPECT_EQ(frames[0], "frame\ttime_ms\tmode\torder\trow");
     long long frame = 0, ms = 0;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,6 +94,15 @@ struct RunResult {
 inline std::string read_text(const std::string& path) {
     const std::vector<std::uint8_t> bytes = read_bytes(path);
     return std::string(bytes.begin(), bytes.end());
+}
+
+// A program's output as its lines, without their ends.
+inline std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 // Standard output and error go to files in `scratch`; the child runs in

@@ -28,14 +28,6 @@ const char* const script_text = "# the trial, start to end\n"
 
 const char* const trial_output = "args: -s\nready\nleft 100 50\nkey 65\ntrial: done\n";
 
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 std::vector<std::string> file_names(const std::filesystem::path& dir) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir))
