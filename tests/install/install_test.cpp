@@ -152,6 +152,21 @@ TEST(Install, TheInstalledProgramFindsItsShowFromAnotherFolder) {
     EXPECT_EQ(again.status, 3) << again.err;
 }
 
+// The recorder comes with the install: a recording made by the installed
+// program, from another folder.
+TEST(Install, TheInstalledProgramRecords) {
+    const InstalledTree tree;
+    ASSERT_TRUE(tree.installed()) << tree.message();
+    const std::string elsewhere = tree.folder("elsewhere");
+    const std::string video = tree.folder("videos") + "/tour.mp4";
+    const RunResult r = run_installed(
+        tree, elsewhere, {"--record", video, "--record-size", "320x240", "--max-time", "1"});
+    EXPECT_EQ(r.status, 3) << r.err;
+    std::error_code ec;
+    EXPECT_GT(fs::file_size(video, ec), 1000u) << r.err;
+    EXPECT_NE(r.err.find("recorded 0:01.0 of show to " + video), std::string::npos) << r.err;
+}
+
 // --data beats the current folder, which beats the install.  Each fixture
 // show lacks its own entry, which the show names when it stops; the
 // installed demo show lacks none and runs on to --max-time.
