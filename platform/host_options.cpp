@@ -97,7 +97,8 @@ const OptionSpec option_specs[] = {
          o.data = v;
          return not_empty(v, "--data", e);
      },
-     "the folder that holds the show's files (default: the current one)"},
+     "the folder that holds the show's files (default: the current one when it holds "
+     "quorvane.res, else the installed one)"},
     {"--fullscreen", nullptr,
      [](HostOptions& o, const char*, std::string&) { return o.fullscreen = true; },
      "start in full screen"},
