@@ -2,7 +2,7 @@
 # The Debian package that scripts/package.sh made: its version is the
 # project's, its dependencies come from shlibs, its file list holds the whole
 # install layout, and the program unpacked from it (dpkg -x) runs from another
-# folder with no --data and finds its show by itself.
+# folder with no --data, finds its show by itself and records it.
 #
 #     tests/package/check_deb.sh build-deb/quorvane_<version>_<arch>.deb
 set -euo pipefail
@@ -47,6 +47,14 @@ status=0
 grep -qxF "quorvane: stopped after 5.000 s of show time (--max-time)" "$scratch/err" ||
     problem "the unpacked quorvane said: $(cat "$scratch/err")"
 grep -qF "Put '-s' as a parameter" "$scratch/out" || problem "the show did not start"
+
+# The recorder comes with the package.
+status=0
+(cd "$scratch/elsewhere" &&
+    "$scratch/root/usr/bin/quorvane" --record "$scratch/tour.mp4" --record-size 320x240 \
+        --max-time 1 >"$scratch/out" 2>"$scratch/err") || status=$?
+[[ $status == 3 && -s $scratch/tour.mp4 ]] ||
+    problem "the unpacked quorvane could not record (status $status): $(cat "$scratch/err")"
 
 # What the package holds is what the install tests check in the build.
 desktop-file-validate "$scratch/root/usr/share/applications/quorvane.desktop" ||
