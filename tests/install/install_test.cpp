@@ -44,6 +44,7 @@ const std::set<std::string> layout = {
     "share/man/man1/qvres.1",
     "share/doc/quorvane/README.md",
     "share/doc/quorvane/fidelity.md",
+    "share/doc/quorvane/authoring.md",
 };
 
 // This build installed with prefix /usr into a scratch DESTDIR.

@@ -33,6 +33,7 @@ for path in usr/bin/quorvane usr/bin/qvres \
     usr/share/icons/hicolor/{32x32,64x64,128x128,256x256}/apps/quorvane.png \
     usr/share/man/man1/quorvane.1 usr/share/man/man1/qvres.1 \
     usr/share/doc/quorvane/README.md usr/share/doc/quorvane/fidelity.md \
+    usr/share/doc/quorvane/authoring.md \
     usr/share/doc/quorvane/copyright; do
     grep -qxF -e "$path" -e "$path.gz" "$scratch/files" || problem "the package lacks $path"
 done
