@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/fixture_show.h"
+#include "tests/support/media_probe.h"
 #include "tests/support/temp_dir.h"
 
 using namespace qvtest;
@@ -47,56 +48,54 @@ const std::set<std::string> layout = {
     "share/doc/quorvane/authoring.md",
 };
 
+std::string real_path(const std::string& path) {
+    std::error_code ec;
+    const fs::path p = fs::canonical(path, ec);
+    return ec ? path : p.string();
+}
+
 // This build installed with prefix /usr into a scratch DESTDIR.
 class InstalledTree {
   public:
     InstalledTree() {
-        fs::create_directory(dir_.path() / "log");
         const RunResult r = run_child({QV_CMAKE, "--install", QV_BUILD_DIR, "--prefix", "/usr"},
-                                      log_, {"DESTDIR=" + dir_.file("dest"), "LD_PRELOAD"});
+                                      dir_, {"DESTDIR=" + dir_.file("dest"), "LD_PRELOAD"});
         installed_ = r.status == 0;
         message_ = r.out + r.err;
     }
     bool installed() const { return installed_; }
     const std::string& message() const { return message_; }
 
-    std::string prefix() const { return canonical(dir_.file("dest/usr")); }
+    std::string prefix() const { return real_path(dir_.file("dest/usr")); }
     std::string program() const { return prefix() + "/bin/quorvane"; }
     std::string data() const { return prefix() + "/share/quorvane"; }
-    // A new empty folder of the scratch tree, as its real path.
-    std::string folder(const std::string& name) const {
-        fs::create_directories(dir_.path() / name);
-        return canonical(dir_.file(name));
-    }
-    // A fixture show lacking the entry `left_out`: the show names that entry
-    // when it stops, which tells which folder it was read from.
-    std::string fixture_show(const std::string& name, const std::string& left_out) const {
-        const std::string path = folder(name);
-        fixture::Options options;
-        options.left_out = left_out;
-        dir_.write(name + "/quorvane.res", fixture::archive(options));
-        dir_.write(name + "/module.qvr", s3m::write_s3m(fixture::song()));
-        return path;
-    }
-    const TempDir& scratch() const { return log_; }
 
   private:
-    static std::string canonical(const std::string& path) {
-        std::error_code ec;
-        const fs::path p = fs::canonical(path, ec);
-        return ec ? path : p.string();
-    }
-    TempDir dir_, log_;
+    TempDir dir_;
     bool installed_ = false;
     std::string message_;
 };
 
-// The installed quorvane run in `cwd`.
-RunResult run_installed(const InstalledTree& tree, const std::string& cwd,
+// A folder as the kernel names it (getcwd's answer).
+std::string real_path(const TempDir& folder) {
+    return real_path(folder.path().string());
+}
+
+// A fixture show lacking the entry `left_out`: the show names that entry
+// when it stops, which tells which folder it was read from.
+void write_fixture_show(const TempDir& folder, const std::string& left_out) {
+    fixture::Options options;
+    options.left_out = left_out;
+    folder.write("quorvane.res", fixture::archive(options));
+    folder.write("module.qvr", s3m::write_s3m(fixture::song()));
+}
+
+// The installed quorvane run in `folder`.
+RunResult run_installed(const InstalledTree& tree, const TempDir& folder,
                         const std::vector<std::string>& args) {
     std::vector<std::string> all = {tree.program()};
     all.insert(all.end(), args.begin(), args.end());
-    return run_child(all, tree.scratch(), {}, cwd);
+    return run_child(all, folder);
 }
 
 TEST(Install, PutsEveryFileOfTheLayoutAndNothingElse) {
@@ -127,14 +126,14 @@ TEST(Install, PutsEveryFileOfTheLayoutAndNothingElse) {
 TEST(Install, TheInstalledProgramFindsItsShowFromAnotherFolder) {
     const InstalledTree tree;
     ASSERT_TRUE(tree.installed()) << tree.message();
-    const std::string elsewhere = tree.folder("elsewhere");
-    const std::string capture = tree.folder("capture");
+    const TempDir elsewhere, out;
+    const std::string capture = out.file("capture");
     const RunResult r =
         run_installed(tree, elsewhere, {"--headless", "--max-time", "5", "--capture", capture});
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_EQ(r.err, "quorvane: stopped after 5.000 s of show time (--max-time)\n");
     EXPECT_EQ(r.out.rfind("\n\n\nPut '-s' as a parameter", 0), 0u) << r.out;
-    const std::vector<std::string> frames = split_lines(read_text(capture + "/frames.tsv"));
+    const std::vector<std::string> frames = lines_of(read_text(capture + "/frames.tsv"));
     ASSERT_GT(frames.size(), 10u);
     EXPECT_EQ(frames[0], "frame\ttime_ms\tmode\torder\trow");
     long long frame = 0, ms = 0;
@@ -143,13 +142,14 @@ TEST(Install, TheInstalledProgramFindsItsShowFromAnotherFolder) {
     char name[16];
     std::snprintf(name, sizeof name, "/%06lld.png", frame);
     EXPECT_TRUE(fs::is_regular_file(capture + name)) << name;
-    EXPECT_TRUE(fs::is_empty(elsewhere)); // nothing left where it ran
+    EXPECT_TRUE(fs::is_empty(elsewhere.path())); // nothing left where it ran
 
     // The same tree under another prefix, as an unpacked package would be.
-    const std::string moved = tree.folder("moved") + "/opt";
+    const TempDir moved_to;
+    const std::string moved = moved_to.file("opt");
     fs::rename(tree.prefix(), moved);
-    const RunResult again = run_child({moved + "/bin/quorvane", "--headless", "--max-time", "1"},
-                                      tree.scratch(), {}, elsewhere);
+    const RunResult again =
+        run_child({moved + "/bin/quorvane", "--headless", "--max-time", "1"}, elsewhere);
     EXPECT_EQ(again.status, 3) << again.err;
 }
 
@@ -158,8 +158,8 @@ TEST(Install, TheInstalledProgramFindsItsShowFromAnotherFolder) {
 TEST(Install, TheInstalledProgramRecords) {
     const InstalledTree tree;
     ASSERT_TRUE(tree.installed()) << tree.message();
-    const std::string elsewhere = tree.folder("elsewhere");
-    const std::string video = tree.folder("videos") + "/tour.mp4";
+    const TempDir elsewhere, videos;
+    const std::string video = real_path(videos) + "/tour.mp4";
     const RunResult r = run_installed(
         tree, elsewhere, {"--record", video, "--record-size", "320x240", "--max-time", "1"});
     EXPECT_EQ(r.status, 3) << r.err;
@@ -174,18 +174,18 @@ TEST(Install, TheInstalledProgramRecords) {
 TEST(Install, TheShowIsLookedForInDataThenTheCurrentFolderThenTheInstall) {
     const InstalledTree tree;
     ASSERT_TRUE(tree.installed()) << tree.message();
-    const std::string given = tree.fixture_show("given", "debut1.raw");
-    const std::string current = tree.fixture_show("current", "debut2.raw");
-    const std::string empty = tree.folder("empty");
+    const TempDir given, current, empty;
+    write_fixture_show(given, "debut1.raw");
+    write_fixture_show(current, "debut2.raw");
     struct Case {
         const char* what;
-        std::string cwd;
+        const TempDir& cwd;
         std::vector<std::string> args;
         int status;
         std::string stops_on; // the entry the show names, or "" for the demo show
     };
     const Case cases[] = {
-        {"--data over the current folder", current, {"--data", given}, 1, "debut1.raw"},
+        {"--data over the current folder", current, {"--data", real_path(given)}, 1, "debut1.raw"},
         {"the current folder over the install", current, {}, 1, "debut2.raw"},
         {"the install when nothing else", empty, {}, 3, ""},
     };
@@ -211,13 +211,13 @@ TEST(Install, NoShowAnywhereIsOneLineNamingTheFoldersLookedIn) {
     ASSERT_TRUE(tree.installed()) << tree.message();
     const std::string data = tree.data();
     fs::rename(data, data + ".away");
-    const std::string empty = tree.folder("empty");
-    const std::string capture = tree.folder("out") + "/capture";
+    const TempDir empty, out;
+    const std::string capture = out.file("capture");
     const RunResult r = run_installed(tree, empty, {"--headless", "--capture", capture});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, ""); // the show never started
-    EXPECT_EQ(r.err, "quorvane: no show to play: quorvane.res is not in " + empty + " nor in " +
-                         data + "; give its folder with --data DIR\n");
+    EXPECT_EQ(r.err, "quorvane: no show to play: quorvane.res is not in " + real_path(empty) +
+                         " nor in " + data + "; give its folder with --data DIR\n");
     EXPECT_FALSE(fs::exists(capture));
 }
 
@@ -225,7 +225,8 @@ TEST(Install, TheDesktopEntryIsValidAndNamesTheInstalledProgramAndIcon) {
     const InstalledTree tree;
     ASSERT_TRUE(tree.installed()) << tree.message();
     const std::string entry = tree.prefix() + "/share/applications/quorvane.desktop";
-    const RunResult r = run_child({QV_DESKTOP_FILE_VALIDATE, entry}, tree.scratch(), plain_env);
+    const TempDir folder;
+    const RunResult r = run_child({QV_DESKTOP_FILE_VALIDATE, entry}, folder, plain_env);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out + r.err, ""); // not even a hint
     const std::string text = read_text(entry);
@@ -276,10 +277,11 @@ TEST(Install, EachManualPageRendersAndNamesEveryOptionOfItsHelp) {
          {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "EXAMPLES"},
          4},
     };
+    const TempDir folder;
     for (const Page& p : pages) {
         SCOPED_TRACE(p.program);
         const RunResult help =
-            run_child({tree.prefix() + "/bin/" + p.program, p.help_option}, tree.scratch());
+            run_child({tree.prefix() + "/bin/" + p.program, p.help_option}, folder);
         ASSERT_EQ(help.status, 0) << help.err;
         const std::vector<std::string> options = options_in(help.out);
         EXPECT_GE(options.size(), p.least_options) << help.out;
@@ -287,7 +289,7 @@ TEST(Install, EachManualPageRendersAndNamesEveryOptionOfItsHelp) {
         const std::string page = tree.prefix() + "/share/man/man1/" + p.program + ".1";
         std::vector<std::string> env = plain_env;
         env.insert(env.end(), {"MANWIDTH=100", "MANPAGER=cat", "PAGER=cat"});
-        const RunResult man = run_child({QV_MAN, "--warnings", "-l", page}, tree.scratch(), env);
+        const RunResult man = run_child({QV_MAN, "--warnings", "-l", page}, folder, env);
         ASSERT_EQ(man.status, 0) << man.err;
         EXPECT_EQ(man.err, "");
         for (const std::string& section : p.sections)
