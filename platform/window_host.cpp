@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "platform/frame_convert.h"
-#include "platform/frame_sink.h"
-#include "platform/interrupt_signal.h"
+#include "platform/host.h"
+#include "platform/host_options.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/pictures_folder.h"
@@ -35,7 +35,26 @@ bool is_no_display_driver(const char* name) {
            std::strcmp(name, "dummy") == 0;
 }
 
+std::unique_ptr<ShowHost> open_window(const HostStart& start, int& status, std::string& error) {
+    WindowOptions window;
+    window.title = start.program;
+    window.scale = start.options.scale;
+    window.fullscreen = start.options.fullscreen;
+    window.screenshot_dir = start.start_dir;
+    std::unique_ptr<WindowHost> host = WindowHost::open(window, error);
+    if (!host) {
+        status = 4;
+        return nullptr;
+    }
+    sound_configure(start.options.no_sound ? SoundHostMode::silent : SoundHostMode::windowed,
+                    nullptr);
+    keyboard_set_source(true);
+    return host;
+}
+
 } // namespace
+
+const HostKind WindowHost::kind{false, &open_window};
 
 std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::string& error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -101,14 +120,9 @@ std::uint64_t WindowHost::ticks_to_perf(Ticks t) const {
     return (u / hz) * perf_hz_ + ((u % hz) * perf_hz_ + hz - 1) / hz;
 }
 
-Ticks WindowHost::next_event(Ticks) {
-    // Input from the window arrives while idle() sleeps; the retrace edges
-    // are the only events of the emulated clock.
-    return never;
-}
-
-Ticks WindowHost::advance(Ticks, Ticks to) {
-    if (interrupt_requested()) program_exit(130);
+// Input from the window arrives while idle() sleeps; the retrace edges are
+// the only events of the emulated clock (ShowHost::next_event).
+Ticks WindowHost::pass_time(Ticks, Ticks to) {
     input_held_ = false;
     pump_events();
     const std::uint64_t target = perf_origin_ + ticks_to_perf(to);
@@ -129,15 +143,13 @@ Ticks WindowHost::advance(Ticks, Ticks to) {
             handle(e);
             pump_events();
         }
-        if (interrupt_requested()) program_exit(130);
+        notice_interrupt();
         real = SDL_GetPerformanceCounter();
     }
     return to;
 }
 
-void WindowHost::frame_ended(std::int64_t frame) {
-    sound_advance(now());
-    emit_frame(frame);
+void WindowHost::show_frame(std::int64_t) {
     if (picture_changed()) present();
 }
 

@@ -25,8 +25,14 @@ struct WindowOptions {
     std::string screenshot_dir; // where F12 writes
 };
 
-class WindowHost : public ClockHost {
+struct HostKind;
+
+class WindowHost : public ShowHost {
   public:
+    // The host of a run that chooses none: a window, the sound output (the
+    // silent device with --no-sound), keys and pointer from the user.
+    static const HostKind kind;
+
     // Null with a one-line message when no window can be opened (no display:
     // SDL's offscreen or dummy video driver counts as none).
     static std::unique_ptr<WindowHost> open(const WindowOptions& options, std::string& error);
@@ -35,11 +41,11 @@ class WindowHost : public ClockHost {
     WindowHost& operator=(const WindowHost&) = delete;
 
     // Starts the real clock at emulated time 0.
-    void start();
+    void start() override;
 
-    Ticks next_event(Ticks t) override;
-    Ticks advance(Ticks from, Ticks to) override;
-    void frame_ended(std::int64_t frame) override;
+  protected:
+    Ticks pass_time(Ticks from, Ticks to) override;
+    void show_frame(std::int64_t frame) override;
 
   private:
     WindowHost() = default;

@@ -4,10 +4,13 @@
 # checking on); then builds the Debian package (scripts/package.sh, lintian
 # included) and checks it (tests/package/check_deb.sh; QV_PACKAGE=0 skips
 # both); then runs each fuzz target for a short while (QV_FUZZ_SECONDS,
-# default 30; 0 skips the fuzz runs).  Exits non-zero on any failure, and
-# when the tests leave anything behind: a file in the work tree that was not
-# there before (build folders and ignored paths aside), or a file in the
-# temporary folder, which the tests get to themselves.
+# default 30; 0 skips the fuzz runs).  The `release` preset is built in full
+# too, not run: some warnings show only at -O3.  It builds on the core that
+# the fuzz runs (one target at a time) leave idle; without fuzz runs, on its
+# own.  Exits non-zero on any failure, and when the tests leave anything
+# behind: a file in the work tree that was not there before (build folders
+# and ignored paths aside), or a file in the temporary folder, which the
+# tests get to themselves.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 fuzz_seconds=${QV_FUZZ_SECONDS:-30}
@@ -67,9 +70,20 @@ if ((package != 0)); then
     phase "test package" in_suite_tmp ./tests/package/check_deb.sh build-deb/quorvane_*.deb
     nothing_left_in_tmp "the package build and its check"
 fi
+phase "configure release" cmake --preset release >/dev/null
 if ((fuzz_seconds > 0)); then
+    release_log=build-release/build.log
+    # In a process group of its own, so that a failure elsewhere stops it whole.
+    setsid nice -n 10 cmake --build --preset release -j1 >"$release_log" 2>&1 &
+    release_pid=$!
+    trap 'kill -- "-$release_pid" 2>/dev/null || true; rm -rf "$suite_tmp"' EXIT
     phase "fuzz ${fuzz_seconds} s each" in_suite_tmp ./scripts/fuzz.sh "$fuzz_seconds"
     nothing_left_in_tmp "the fuzz runs"
+    release_built() { wait "$release_pid" || { tail -n 40 "$release_log" >&2 && return 1; }; }
+    phase "build release (beside the fuzz runs)" release_built
+    trap 'rm -rf "$suite_tmp"' EXIT
+else
+    phase "build release" cmake --build --preset release -j2
 fi
 tree_after=$(work_tree_state)
 if [[ $tree_after != "$tree_before" ]]; then

@@ -46,6 +46,9 @@ const std::set<std::string> layout = {
     "share/doc/quorvane/README.md",
     "share/doc/quorvane/fidelity.md",
     "share/doc/quorvane/authoring.md",
+#if QV_RECORD
+    QV_LIBDIR "/quorvane/quorvane-record.so",
+#endif
 };
 
 std::string real_path(const std::string& path) {
@@ -156,6 +159,7 @@ TEST(Install, TheInstalledProgramFindsItsShowFromAnotherFolder) {
 // The recorder comes with the install: a recording made by the installed
 // program, from another folder.
 TEST(Install, TheInstalledProgramRecords) {
+    if (!QV_RECORD) GTEST_SKIP() << "built without the recorder (QV_RECORD off)";
     const InstalledTree tree;
     ASSERT_TRUE(tree.installed()) << tree.message();
     const TempDir elsewhere, videos;

@@ -37,6 +37,8 @@ for path in usr/bin/quorvane usr/bin/qvres \
     usr/share/doc/quorvane/copyright; do
     grep -qxF -e "$path" -e "$path.gz" "$scratch/files" || problem "the package lacks $path"
 done
+grep -qx 'usr/lib/.*/quorvane/quorvane-record\.so' "$scratch/files" ||
+    problem "the package lacks the recorder module (usr/lib/<arch>/quorvane/quorvane-record.so)"
 
 dpkg -x "$deb" "$scratch/root"
 mkdir "$scratch/elsewhere"
