@@ -23,9 +23,6 @@ namespace platform {
 
 namespace {
 
-constexpr int min_side = 16;
-constexpr int max_side = 8192;
-
 // The VGA's frame rate in mode 13h, the rate the encoder plans for:
 // 25175000 / (800 * 449) Hz.
 constexpr AVRational vga_frame_rate{125875, 1796};
@@ -48,17 +45,6 @@ bool ends_with_nocase(const std::string& s, const char* tail) {
     return true;
 }
 
-bool parse_side(const std::string& text, int& out) {
-    if (text.empty() || text.size() > 5) return false;
-    int v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
-    out = v;
-    return true;
-}
-
 std::string show_time(double seconds) {
     const long tenths = long(seconds * 10.0 + 0.5);
     char buf[32];
@@ -72,21 +58,6 @@ Ticks frame_period(std::uint8_t mode) {
 }
 
 } // namespace
-
-bool parse_record_size(const std::string& text, RecordSize& out, std::string& error) {
-    const std::size_t x = text.find_first_of("xX");
-    int w = 0, h = 0;
-    if (x == std::string::npos || !parse_side(text.substr(0, x), w) ||
-        !parse_side(text.substr(x + 1), h) || w < min_side || h < min_side || w > max_side ||
-        h > max_side || w % 2 != 0 || h % 2 != 0) {
-        error = "--record-size: expected WIDTHxHEIGHT, even numbers from 16 to 8192, not '" + text +
-                "'";
-        return false;
-    }
-    out.width = w;
-    out.height = h;
-    return true;
-}
 
 struct Recorder::State {
     std::string path;
@@ -451,8 +422,7 @@ bool Recorder::open(const std::string& path, RecordSize size, int sample_rate, s
     s_ = std::make_unique<State>();
     s_->path = path;
     s_->prefix = "--record " + path + ": ";
-    if (size.width < min_side || size.height < min_side || size.width > max_side ||
-        size.height > max_side || size.width % 2 != 0 || size.height % 2 != 0) {
+    if (!valid_record_size(size)) {
         error = s_->prefix + "the picture size must be even numbers from 16 to 8192";
         s_.reset();
         return false;

@@ -36,6 +36,8 @@ struct RecordSize {
 // Reads WIDTHxHEIGHT (--record-size): even numbers from 16 to 8192.  On
 // failure, `error` says what is wrong in one line.
 bool parse_record_size(const std::string& text, RecordSize& out, std::string& error);
+// Even numbers from 16 to 8192 on both sides.
+bool valid_record_size(const RecordSize& size);
 
 enum class RecordProgress {
     automatic, // a progress line when standard error is a terminal, else a summary

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/frame_convert.h"
 
 using namespace platform;
@@ -84,6 +86,22 @@ TEST(FrameConvertTest, DacLevelsBecomeEightBitPixels) {
     EXPECT_EQ(out[3], 0xFF000004u);
     EXPECT_EQ(out[4], 0xFFFFFFFFu);
     EXPECT_EQ(out[5], 0xFFFF0000u);
+}
+
+TEST(FrameConvertTest, CanvasPixelsAreRedGreenBlueAlphaBytes) {
+    std::uint8_t dac[768] = {};
+    dac[7 * 3 + 0] = 63; // red 255
+    dac[7 * 3 + 1] = 32; // green 130
+    dac[7 * 3 + 2] = 1;  // blue 4
+    std::uint32_t lookup[256];
+    build_colour_lookup(dac, lookup, PixelLayout::rgba_bytes);
+    const std::uint8_t indices[] = {7, 0};
+    std::uint32_t out[2] = {};
+    convert_frame(indices, 2, lookup, out);
+    std::uint8_t bytes[8];
+    std::memcpy(bytes, out, sizeof bytes);
+    const std::uint8_t expected[8] = {255, 130, 4, 255, 0, 0, 0, 255};
+    EXPECT_EQ(std::memcmp(bytes, expected, sizeof bytes), 0);
 }
 
 } // namespace
