@@ -1,7 +1,5 @@
 #include "platform/host.h"
 
-#include <SDL.h>
-
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -19,10 +17,14 @@
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/process.h"
-#include "platform/record/recorder.h"
 #include "platform/script.h"
 #include "platform/sound.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/web_host.h"
+#else
+#include "platform/record/recorder.h"
 #include "platform/window_host.h"
+#endif
 
 #ifndef QV_VERSION
 #define QV_VERSION "unknown"
@@ -39,9 +41,13 @@ InputSource* builtin_tour = nullptr;
 struct Running {
     std::unique_ptr<ScriptSource> script;
     std::unique_ptr<HeadlessHost> headless;
+#ifdef __EMSCRIPTEN__
+    std::unique_ptr<WebHost> web;
+#else
     std::unique_ptr<WindowHost> window;
-    std::unique_ptr<CaptureSink> capture;
     std::unique_ptr<Recorder> recorder;
+#endif
+    std::unique_ptr<CaptureSink> capture;
     std::string program;
 };
 
@@ -59,6 +65,7 @@ void finish_capture() {
     r.capture.reset();
 }
 
+#ifndef __EMSCRIPTEN__
 // The recording ends where the show does: the music rendered up to now and
 // the last picture held until then.  A recording that could not be written
 // makes the run a failure, whatever the show's own status.
@@ -77,10 +84,16 @@ void finish_recording() {
     }
 }
 
+#endif
+
 void close_host() {
     Running& r = running();
     set_clock_host(nullptr);
+#ifdef __EMSCRIPTEN__
+    r.web.reset();
+#else
     r.window.reset();
+#endif
     r.headless.reset();
     r.script.reset();
 }
@@ -168,8 +181,6 @@ int run_host(int argc, char** argv, ShowEntry entry) {
         }
     }
 
-    // SDL's own handlers would turn Ctrl+C into a window close (status 0).
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     mouse_set_installed(!options.no_mouse);
     if (options.headless) {
         if (!sound_configure(SoundHostMode::headless,
@@ -178,6 +189,10 @@ int run_host(int argc, char** argv, ShowEntry entry) {
             return refuse(program, "--audio-out: cannot create " + options.audio_out);
         }
         if (!options.record.empty()) {
+#ifdef __EMSCRIPTEN__
+            r.capture.reset();
+            return refuse(program, "--record: recording needs the native program (FFmpeg)");
+#else
             r.recorder = std::make_unique<Recorder>();
             if (!r.recorder->open(options.record,
                                   RecordSize{options.record_width, options.record_height},
@@ -187,6 +202,7 @@ int run_host(int argc, char** argv, ShowEntry entry) {
                 return refuse(program, error);
             }
             sound_set_sample_sink(&Recorder::sample_sink, r.recorder.get());
+#endif
         }
         InputSource* input = r.script ? static_cast<InputSource*>(r.script.get()) : builtin_tour;
         const Ticks max_time = Ticks(std::llround(options.max_time_s * double(dot_clock_hz)));
@@ -194,6 +210,18 @@ int run_host(int argc, char** argv, ShowEntry entry) {
         r.headless->start();
         set_clock_host(r.headless.get());
     } else {
+#ifdef __EMSCRIPTEN__
+        r.web = WebHost::open(builtin_tour, error);
+        if (!r.web) {
+            r.capture.reset();
+            std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+            return 4;
+        }
+        sound_configure(options.no_sound ? SoundHostMode::silent : SoundHostMode::windowed,
+                        nullptr);
+        set_clock_host(r.web.get());
+    }
+#else
         WindowOptions window;
         window.title = program;
         window.scale = options.scale;
@@ -211,6 +239,7 @@ int run_host(int argc, char** argv, ShowEntry entry) {
         r.window->start();
         set_clock_host(r.window.get());
     }
+#endif
     // Exit work runs last registered first: the show's own (sound) before
     // the recording and the capture are finished and the host closed.
     at_program_exit(&close_host);
@@ -218,10 +247,12 @@ int run_host(int argc, char** argv, ShowEntry entry) {
         add_frame_sink(r.capture.get());
         at_program_exit(&finish_capture);
     }
+#ifndef __EMSCRIPTEN__
     if (r.recorder) {
         add_frame_sink(r.recorder.get());
         at_program_exit(&finish_recording);
     }
+#endif
     install_interrupt_handlers();
 
     show_args.push_back(nullptr);

@@ -15,10 +15,10 @@
 #include "platform/process.h"
 #include "platform/sound/headless_output.h"
 #include "platform/sound/renderer.h"
-#include "platform/sound/sdl_output.h"
 #include "platform/sound/setup_dialogue.h"
 #include "platform/sound/silent_output.h"
 #include "platform/sound/sound_module.h"
+#include "platform/sound/system_output.h"
 
 namespace platform {
 
@@ -27,8 +27,8 @@ namespace {
 using sound::HeadlessOutput;
 using sound::Output;
 using sound::Renderer;
-using sound::SdlOutput;
 using sound::SilentOutput;
+using sound::SystemOutput;
 
 enum class Choice { none, default_output, named_output, silent };
 
@@ -85,7 +85,7 @@ static_assert(sizeof messages / sizeof *messages == sound_err_last_);
 bool sdl_audio_up() {
     Kit& k = kit();
     if (k.sdl_audio > 0) return true;
-    if (!SdlOutput::audio_up()) return false;
+    if (!SystemOutput::audio_up()) return false;
     ++k.sdl_audio;
     return true;
 }
@@ -93,7 +93,7 @@ bool sdl_audio_up() {
 void sdl_audio_down() {
     Kit& k = kit();
     for (; k.sdl_audio > 0; --k.sdl_audio)
-        SdlOutput::audio_down();
+        SystemOutput::audio_down();
 }
 
 bool known(SoundModule* module) {
@@ -180,8 +180,8 @@ int sound_detect() {
         break;
     case SoundHostMode::windowed:
         // A card that answers: the default output opens.
-        k.choice = sdl_audio_up() && SdlOutput::open(k.renderer, "") ? Choice::default_output
-                                                                     : Choice::silent;
+        k.choice = sdl_audio_up() && SystemOutput::open(k.renderer, "") ? Choice::default_output
+                                                                        : Choice::silent;
         break;
     }
     return sound_ok;
@@ -194,7 +194,7 @@ int sound_setup_interactive() {
     if (k.mode != SoundHostMode::windowed || !isatty(STDIN_FILENO))
         return sound_err_setup_cancelled;
     std::vector<std::string> names;
-    if (sdl_audio_up()) names = SdlOutput::device_names();
+    if (sdl_audio_up()) names = SystemOutput::device_names();
     int choice = sound::run_setup_dialogue(names, stdin, stdout);
     if (choice == sound::setup_cancelled) return sound_err_setup_cancelled;
     if (choice == sound::setup_no_sound) {
@@ -217,10 +217,10 @@ int sound_init() {
     } else if (k.mode == SoundHostMode::silent || k.choice == Choice::silent) {
         k.output = std::make_unique<SilentOutput>(k.renderer);
     } else {
-        std::unique_ptr<SdlOutput> out;
+        std::unique_ptr<SystemOutput> out;
         if (sdl_audio_up()) {
-            out =
-                SdlOutput::open(k.renderer, k.choice == Choice::named_output ? k.device_name : "");
+            out = SystemOutput::open(k.renderer,
+                                     k.choice == Choice::named_output ? k.device_name : "");
         }
         if (out) {
             k.output = std::move(out);
