@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/show_content.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
 #include "platform/vga.h"
@@ -108,17 +109,17 @@ void show_closing_logo() {
 
     // Zero-filled, so that bytes past a short file read as 0.
     auto buffer = std::make_unique<std::uint8_t[]>(logo::buffer_size);
-    IFILE* stream = p.archive->open("skelwyn.spr");
+    IFILE* stream = p.archive->open(entry::logo);
     const std::uint32_t delivered = stream->read(buffer.get(), logo::read_size);
     delete stream;
 
     Palette logo_palette;
-    delete logo_palette.load_pal(p.archive->open("skelwyn.pal"));
+    delete logo_palette.load_pal(p.archive->open(entry::logo_palette));
 
     logo::Header header;
     char why[160];
     if (!logo::check_header(buffer.get(), delivered, header, why, sizeof why)) {
-        std::fprintf(stderr, "skelwyn.spr: %s; the logo is left out\n", why);
+        std::fprintf(stderr, "%s: %s; the logo is left out\n", entry::logo, why);
         return;
     }
 

@@ -33,27 +33,28 @@ void poll_music() {
     length_ms = info.length_ms;
 }
 
-void wait_music(std::int32_t position, std::int32_t row) {
+bool wait_music_or_give_up(std::int32_t position, std::int32_t row) {
     poll_music();
     // Within one pass of the song from here on, every point it can ever
     // reach comes by; a song that loops back before the point, or ends
     // before it, would otherwise hold the show for ever.
     const std::int64_t give_up_ms = played_ms + length_ms + slack_ms;
-    auto unreachable = [&] {
-        if (played_ms < give_up_ms) return false;
+    while (music_position.position < position) {
+        if (played_ms >= give_up_ms) return false;
+        platform::idle();
+        poll_music();
+    }
+    if (music_position.position > position) return true;
+    while (music_position.row < row) {
+        if (played_ms >= give_up_ms) return false;
+        platform::idle();
+        poll_music();
+    }
+    return true;
+}
+
+void wait_music(std::int32_t position, std::int32_t row) {
+    if (!wait_music_or_give_up(position, row))
         std::fprintf(stderr, "wait_music: the song never reaches position %d row %d; going on\n",
                      int(position), int(row));
-        return true;
-    };
-    while (music_position.position < position) {
-        if (unreachable()) return;
-        platform::idle();
-        poll_music();
-    }
-    if (music_position.position > position) return;
-    while (music_position.row < row) {
-        if (unreachable()) return;
-        platform::idle();
-        poll_music();
-    }
 }

@@ -21,6 +21,11 @@ void music_set_play_handle(platform::SoundPlayHandle handle);
 // program through the kit's error path.
 void poll_music();
 
+// Waits as wait_music does and says whether the song got there: false when
+// it gave up, once the song had played its whole length since the wait
+// began.  `qvres check` runs the opening's waits through this too.
+bool wait_music_or_give_up(std::int32_t position, std::int32_t row);
+
 // Returns once the song has reached (position, row).  A point the song never
 // reaches ends the wait, with one line on standard error, once the song has
 // played its whole length since the wait began.

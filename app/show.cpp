@@ -22,9 +22,6 @@
 #include "ui/presentation.h"
 #include "ui/region_list.h"
 
-const char* const entry_names[menu_entry_count] = {
-    "general.txt", "competit.txt", "features.txt", "howtoget.txt", "contacts.txt", "credits.txt",
-};
 const std::int32_t entry_bounds[menu_entry_count + 1] = {0, 77, 104, 130, 152, 171, 199};
 const std::int32_t highlight_positions[8][2] = {
     {113, 54}, {94, 80}, {84, 108}, {80, 132}, {83, 154}, {92, 173}, {278, 63}, {280, 106},
@@ -47,9 +44,6 @@ struct ButtonSpritesRelease {
     ~ButtonSpritesRelease() { button_sprites.destroy_sprites(); }
 } button_sprites_release;
 
-constexpr std::uint16_t screen_width = 320;
-constexpr std::uint16_t screen_height = 200;
-
 // The heap objects the entry makes.  Only the screen and the archive are ever
 // destroyed by the show (at its end); the others live until the process ends,
 // held here so that they stay reachable.
@@ -69,28 +63,6 @@ ShowObjects& objects() {
     return held;
 }
 
-struct SlideRow {
-    enum Kind { slide, wait } kind;
-    const char* picture;
-    const char* palette;
-    std::int32_t fade_in;
-    std::int32_t position;
-    std::int32_t row;
-    std::int32_t fade_out;
-};
-
-// The opening, in step with the music: each slide fades in, waits for its
-// point of the song and fades out; the last one stays.
-constexpr SlideRow opening[] = {
-    {SlideRow::slide, "debut1.raw", "debut1.pal", 64, 0, 47, 64},
-    {SlideRow::wait, nullptr, nullptr, 0, 0, 59, 0},
-    {SlideRow::slide, "debut2.raw", "debut2.pal", 64, 1, 47, 64},
-    {SlideRow::wait, nullptr, nullptr, 0, 0, 61, 0},
-    {SlideRow::slide, "debut3.raw", "debut3.pal", 64, 2, 45, 64},
-    {SlideRow::slide, "debut4.raw", "debut4.pal", 80, 0, 0, 0},
-    {SlideRow::wait, nullptr, nullptr, 0, 4, 0, 0},
-};
-
 constexpr std::int32_t menu_fade_steps = 32;
 constexpr std::int32_t closing_fade_steps = 64;
 constexpr std::int32_t closing_hold_retraces = 70;
@@ -109,23 +81,23 @@ void back_to_text_mode() {
 }
 
 void load_menu_resources(Presentation& p) {
-    load_palette_entry(menu_palette, "menu1.pal");
-    delete load_raw(menu_picture, p.archive->open("menu1.raw"));
-    load_palette_entry(viewer_palette, "menu2.pal");
-    delete load_raw(viewer_picture, p.archive->open("menu2.raw"));
+    load_palette_entry(menu_palette, entry::menu_palette);
+    delete load_raw(menu_picture, p.archive->open(entry::menu_picture));
+    load_palette_entry(viewer_palette, entry::viewer_palette);
+    delete load_raw(viewer_picture, p.archive->open(entry::viewer_picture));
 
     // A second run in one process (the tests) must not strand the first
     // run's sprites; nothing else holds them by now.
     if (button_sprites.count > 0) button_sprites.destroy_sprites();
-    delete button_sprites.load(p.archive->open("buttons.spc"));
+    delete button_sprites.load(p.archive->open(entry::button_sprites));
     char why[160];
     if (!check_button_sprites(button_sprites, why, sizeof why)) {
         // Before any mode switch: the terminal is still as the user left it.
-        std::fprintf(stderr, "buttons.spc: %s\n", why);
+        std::fprintf(stderr, "%s: %s\n", entry::button_sprites, why);
         platform::program_exit(1);
     }
 
-    IFILE* stream = p.archive->open("font.fnt");
+    IFILE* stream = p.archive->open(entry::font);
     objects().font = std::make_unique<Font>(*stream);
     delete stream;
     p.font = objects().font.get();
@@ -140,13 +112,13 @@ void set_up_sound(int argc, platform::SoundModule** module) {
     else
         platform::sound_setup_interactive();
     platform::sound_init();
-    const int code = platform::sound_load_module("module.qvr", module);
+    const int code = platform::sound_load_module(module_file, module);
     if (code != 0) platform::sound_error_exit(code);
 }
 
 void set_up_graphics(Presentation& p) {
     ShowObjects& o = objects();
-    o.screen = std::make_unique<Screen>(screen_width, screen_height);
+    o.screen = std::make_unique<Screen>(show_screen::width, show_screen::height);
     p.screen = o.screen.get();
     platform::at_program_exit(&back_to_text_mode);
 
@@ -158,7 +130,7 @@ void set_up_graphics(Presentation& p) {
     o.cursor_background = std::make_unique<Bitmap>(p.cursor_image->width, p.cursor_image->height);
     p.cursor_background = o.cursor_background.get();
 
-    IFILE* mask = p.archive->open("f.raw");
+    IFILE* mask = p.archive->open(entry::dissolve_mask);
     build_wipe_table(mask);
     delete mask;
 }
@@ -197,12 +169,12 @@ void run_menu(Presentation& p) {
 void run_closing(Presentation& p, platform::SoundModule* module) {
     ShowObjects& o = objects();
     {
-        std::unique_ptr<Palette> palette = load_palette("theend.pal");
-        std::unique_ptr<Bitmap> picture = load_picture("theend.raw");
+        std::unique_ptr<Palette> palette = load_palette(entry::closing_palette);
+        std::unique_ptr<Bitmap> picture = load_picture(entry::closing_picture);
         show_picture(*p.screen, picture.release(), palette.release(), 1, closing_fade_steps);
     }
     wait_retraces(closing_hold_retraces);
-    load_palette_entry(menu_palette, "theend.pal");
+    load_palette_entry(menu_palette, entry::closing_palette);
 
     // The picture fades to black while the music falls silent with it; the
     // volume is never set to 0.
@@ -226,30 +198,6 @@ void run_closing(Presentation& p, platform::SoundModule* module) {
 
 } // namespace
 
-bool check_button_sprites(const SpriteSet& sprites, char* why, std::uint32_t why_size) {
-    static const char* const roles[needed_sprites] = {
-        "menu highlight 1", "menu highlight 2",    "menu highlight 3", "menu highlight 4",
-        "menu highlight 5", "menu highlight 6",    "up arrow",         "up arrow, hovered",
-        "down arrow",       "down arrow, hovered", "mouse cursor",
-    };
-    for (int i = 0; i < needed_sprites; ++i)
-        if (sprites.get(i) == nullptr) {
-            std::snprintf(why, why_size, "sprite %d (%s) is missing; sprites 0 to %d are needed", i,
-                          roles[i], needed_sprites - 1);
-            return false;
-        }
-    // The mouse range is the screen less the cursor: it must leave room.
-    const Bitmap& cursor = *sprites.get(cursor_sprite);
-    if (cursor.width >= screen_width || cursor.height >= screen_height) {
-        std::snprintf(why, why_size,
-                      "sprite %d (mouse cursor) is %ux%u; it must be smaller than %ux%u",
-                      cursor_sprite, unsigned(cursor.width), unsigned(cursor.height),
-                      unsigned(screen_width), unsigned(screen_height));
-        return false;
-    }
-    return true;
-}
-
 int show_main(int argc, char** /*argv*/) {
     Presentation& p = presentation();
     p = Presentation{};
@@ -263,7 +211,7 @@ int show_main(int argc, char** /*argv*/) {
     // Start-up, in text mode.
     std::fputs("\n\n\nPut '-s' as a parameter for a manual sound-configuration.\n", stdout);
     std::fflush(stdout);
-    o.archive = std::make_unique<IRESFILE>("quorvane.res");
+    o.archive = std::make_unique<IRESFILE>(archive_file);
     p.archive = o.archive.get();
     load_menu_resources(p);
 

@@ -5,24 +5,19 @@
 
 #include <cstdint>
 
+#include "app/show_content.h"
+
 class Bitmap;
 class Palette;
 class SpriteSet;
 
-// The menu's fixed tables.  Entry i opens text entry_names[i], reacts in the
-// rows from entry_bounds[i] (included) to entry_bounds[i + 1] (excluded)
-// across the whole screen, and shows highlight sprite i at
-// highlight_positions[i].  Positions 6 and 7 are the viewer's up and down
-// arrows.  Row 199, the screen's last, belongs to no entry.
-constexpr int menu_entry_count = 6;
-extern const char* const entry_names[menu_entry_count];
+// The menu's fixed tables.  Entry i opens text entry_names[i]
+// (show_content.h), reacts in the rows from entry_bounds[i] (included) to
+// entry_bounds[i + 1] (excluded) across the whole screen, and shows highlight
+// sprite i at highlight_positions[i].  Positions 6 and 7 are the viewer's up
+// and down arrows.  Row 199, the screen's last, belongs to no entry.
 extern const std::int32_t entry_bounds[menu_entry_count + 1];
 extern const std::int32_t highlight_positions[8][2];
-
-// Sprites the show needs from "buttons.spc": 0-5 the menu highlights, 6-9 the
-// viewer's arrows (normal, hover), 10 the mouse cursor.
-constexpr int needed_sprites = 11;
-constexpr int cursor_sprite = 10;
 
 // The objects that exist before the entry runs: an empty sprite set, two
 // all-black palettes, two 320x200 pictures.
@@ -31,11 +26,6 @@ extern Palette menu_palette;
 extern Palette viewer_palette;
 extern Bitmap menu_picture;
 extern Bitmap viewer_picture;
-
-// Whether the loaded button sprites can run the show: every sprite 0-10 is
-// there and the cursor is smaller than the screen.  Otherwise false, with one
-// line saying what is wrong (no end of line) in `why`.
-bool check_button_sprites(const SpriteSet& sprites, char* why, std::uint32_t why_size);
 
 // Runs the show from start to end; the result is the exit status.  Only the
 // argument count is used: none after the program name selects the sound

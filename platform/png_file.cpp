@@ -2,8 +2,10 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace platform {
@@ -97,7 +99,7 @@ bool write_indexed_png(const std::string& path, const IndexedPng& image, std::st
 bool read_indexed_png(const std::string& path, IndexedPng& image, std::string& error) {
     File file(std::fopen(path.c_str(), "rb"));
     if (!file) {
-        error = path + ": cannot open the file";
+        error = "cannot open '" + path + "': " + std::strerror(errno);
         return false;
     }
     std::string png_error;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/show_content.h"
 #include "gfx/bitmap.h"
 #include "gfx/font.h"
 #include "gfx/palette.h"
@@ -186,6 +187,25 @@ int main(int argc, char** argv) {
                   {"f.fnt", fnt},
                   {"l.spr", small_logo},
                   {"t.txt", text(sample_text)}}));
+
+    // qvres check: entries by their index in the show's list, each with a
+    // 2-byte length; a font and texts with the faults the check names.
+    auto entry = [](const char* name, const Bytes& bytes) {
+        Bytes out;
+        int index = show_entry_count;
+        for (int i = 0; i < show_entry_count; ++i)
+            if (std::string(show_entries[i].name) == name) index = i;
+        out.push_back(std::uint8_t(index));
+        put_u16(out, std::uint16_t(bytes.size()));
+        return cat(out, bytes);
+    };
+    const Bytes check_font = entry("font.fnt", fnt);
+    seed("check", "font_and_texts",
+         cat(cat(cat(check_font, entry("general.txt", text(sample_text))),
+                 entry("features.txt", text("AB\\tBA\\qB\r\nA\tB \xC3\xA9\n\nBAAB\\"))),
+             entry("credits.txt", {})));
+    seed("check", "sprites_and_logo",
+         cat(cat(check_font, entry("buttons.spc", spc)), entry("skelwyn.spr", small_logo)));
 
     return failures == 0 ? 0 : 1;
 }

@@ -4,10 +4,10 @@
 // page of every text shown.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <fcntl.h>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/show_content.h"
 #include "gfx/bitmap.h"
 #include "gfx/font.h"
 #include "platform/png_file.h"
@@ -37,8 +38,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 const std::string data_dir = QV_DEMO_DATA;
-const char* const texts[] = {"general.txt",  "competit.txt", "features.txt",
-                             "howtoget.txt", "contacts.txt", "credits.txt"};
 
 // An entry's bytes, read through the show's own archive and stream classes.
 bool entry(const IRESFILE& archive, const std::string& name, Bytes& out) {
@@ -61,22 +60,17 @@ TEST(DemoArchive, HoldsEveryEntryTheShowOpensInItsFormat) {
     IRESFILE archive(archive_path().c_str());
     ASSERT_TRUE(archive.is_open()) << archive_path();
     ASSERT_FALSE(archive.damaged);
-    std::map<std::string, std::size_t> exact = {
-        {"menu1.pal", 768}, {"menu1.raw", 64000},  {"menu2.pal", 768},  {"menu2.raw", 64000},
-        {"f.raw", 64000},   {"theend.raw", 64000}, {"theend.pal", 768}, {"skelwyn.pal", 768}};
-    for (int i = 1; i <= 4; ++i) {
-        exact["debut" + std::to_string(i) + ".raw"] = 64000;
-        exact["debut" + std::to_string(i) + ".pal"] = 768;
-    }
-    for (const auto& [name, size] : exact) {
+    // Pictures and palettes have their exact sizes, texts some lines.
+    for (const ShowEntry& e : show_entries) {
         Bytes bytes;
-        ASSERT_TRUE(entry(archive, name, bytes)) << name;
-        EXPECT_EQ(bytes.size(), size) << name;
-    }
-    for (const char* name : texts) {
-        Bytes bytes;
-        ASSERT_TRUE(entry(archive, name, bytes)) << name;
-        EXPECT_GT(bytes.size(), 0u) << name;
+        ASSERT_TRUE(entry(archive, e.name, bytes)) << e.name;
+        if (e.kind == EntryKind::picture) {
+            EXPECT_EQ(bytes.size(), 64000u) << e.name;
+        } else if (e.kind == EntryKind::palette) {
+            EXPECT_EQ(bytes.size(), 768u) << e.name;
+        } else if (e.kind == EntryKind::text) {
+            EXPECT_GT(bytes.size(), 0u) << e.name;
+        }
     }
 
     std::string error, source;
@@ -315,7 +309,7 @@ TEST_F(DemoShow, TheTourShowsEveryPageOfEveryText) {
     IMEMFILE font_bytes(fnt);
     Font font(font_bytes);
     int pages_seen = 0;
-    for (const char* name : texts) {
+    for (const char* name : entry_names) {
         TextDocument document(new LineReader(archive->open(name)));
         const int pages = page_count(document, viewer_layout::lines_per_page);
         ASSERT_GT(pages, 0) << name;
@@ -332,6 +326,50 @@ TEST_F(DemoShow, TheTourShowsEveryPageOfEveryText) {
         }
     }
     EXPECT_GE(pages_seen, 6);
+}
+
+// qvres check finds nothing to say about the demo show, and the time it
+// gives each music point of the opening is when the show itself gets there:
+// the picture it names changes within a few frames of that time.
+TEST_F(DemoShow, ChecksCleanWithTheMusicPointsTheShowReaches) {
+    const std::string out_path = folder->file("check.out"), err_path = folder->file("check.err");
+    const int check = e2e::run_program(folder->path().string(),
+                                       {QVRES_PATH, "check", archive_path()}, out_path, err_path);
+    const std::string report = e2e::slurp(out_path);
+    EXPECT_EQ(check, 0) << report;
+    EXPECT_EQ(e2e::slurp(err_path), "");
+    EXPECT_EQ(report.find(": error: "), std::string::npos) << report;
+    EXPECT_EQ(report.find(": warning: "), std::string::npos) << report;
+    EXPECT_NE(report.find("qvres check: 0 errors, 0 warnings\n"), std::string::npos) << report;
+
+    // "DATA/module.qvr: position P row R at T s: WHAT"
+    const std::string head = data_dir + "/module.qvr: position ";
+    std::istringstream lines(report);
+    int points = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(head, 0) != 0) continue;
+        ++points;
+        const std::size_t at = line.find(" at ");
+        const long t_ms = std::lround(std::stod(line.substr(at + 4)) * 1000);
+        const std::string what = line.substr(line.find(" s: ", at) + 4);
+        // The frame where what the note says first shows.
+        long shown_ms = -1;
+        if (what == "the menu comes") {
+            shown_ms = frames[showing(picture("menu1.raw")).front()].time_ms;
+        } else if (what.rfind("the opening goes on to slide ", 0) == 0) {
+            const std::string slide = "debut" + what.substr(what.size() - 1) + ".raw";
+            shown_ms = frames[showing(picture(slide)).front()].time_ms;
+        } else {
+            const std::string slide = what.substr(what.find('(') + 1, 10);
+            const std::vector<std::size_t> at_slide = showing(picture(slide));
+            for (std::size_t k = 1; k < at_slide.size() && shown_ms < 0; ++k)
+                if (frames[at_slide[k]].brightness < frames[at_slide[k - 1]].brightness)
+                    shown_ms = frames[at_slide[k]].time_ms;
+        }
+        EXPECT_GE(shown_ms, t_ms - 10) << line;
+        EXPECT_LE(shown_ms, t_ms + 60) << line;
+    }
+    EXPECT_EQ(points, 6) << report;
 }
 
 } // namespace

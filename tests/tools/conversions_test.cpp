@@ -11,6 +11,7 @@
 #include "gfx/sprite_set.h"
 #include "res/memory_stream.h"
 #include "tests/tools/png_fixture.h"
+#include "tools/lib/kinds.h"
 #include "tools/lib/levels.h"
 #include "tools/lib/logo.h"
 #include "tools/lib/manifest.h"
@@ -29,7 +30,7 @@ struct Built {
 
 // Runs one manifest kind on the given source paths.
 Built build(const std::string& kind, const std::vector<std::string>& sources) {
-    const qvtools::ConversionKind* k = qvtools::find_conversion_kind(kind);
+    const qvtools::Kind* k = qvtools::kind_named(kind);
     if (k == nullptr) return {false, {}, "no kind " + kind};
     qvtools::ManifestLine line{1, "entry", kind, sources};
     qvtools::ConversionInput in{line, {}};
@@ -332,9 +333,11 @@ TEST(Conversions, BadFontSourceLinesAreNamedByNumber) {
 TEST(Conversions, AFontSheetThatIsNotIndexedIsNamed) {
     FontFixture f;
     const std::string rgb = write_rgb_png(f.dir, "font/glyphs.png");
-    Built b = build("font", {f.source(good_source)});
+    const std::string source = f.source(good_source);
+    Built b = build("font", {source});
     EXPECT_FALSE(b.ok);
-    EXPECT_EQ(b.error, rgb + ": the PNG is RGB, not indexed (palette) colour");
+    EXPECT_EQ(b.error, source + ":3: sheet 'glyphs.png': " + rgb +
+                           ": the PNG is RGB, not indexed (palette) colour");
 }
 
 // Views refuse entries whose layout does not hold together.

@@ -2,51 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include "tests/support/temp_dir.h"
 #include "tests/tools/png_fixture.h"
+#include "tests/tools/qvres_run.h"
 #include "tools/lib/archive_writer.h"
 #include "tools/lib/levels.h"
-
-extern char** environ;
 
 using namespace qvtest;
 using qvtools::Bytes;
 
 namespace {
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Outcome qvres(const TempDir& dir, const std::vector<std::string>& args) {
-    std::string out = dir.file(".out"), err = dir.file(".err");
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> all = {"qvres"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    int status = -1;
-    if (posix_spawn(&pid, QVRES_PATH, &fa, nullptr, argv.data(), environ) == 0) {
-        waitpid(pid, &status, 0);
-        status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&fa);
-    Bytes o = read_bytes(out), e = read_bytes(err);
-    return {status, std::string(o.begin(), o.end()), std::string(e.begin(), e.end())};
-}
 
 std::string str(const Bytes& b) {
     return std::string(b.begin(), b.end());
@@ -66,7 +32,7 @@ Bytes text_of(std::size_t n) {
 struct Sources {
     TempDir dir;
     std::vector<std::pair<std::string, Bytes>> entries = {
-        {"general.txt", text_of(3000)}, {"f.raw", noise(64000)}, {"EMPTY", {}}};
+        {"general.txt", text_of(3000)}, {"mask.bin", noise(64000)}, {"EMPTY", {}}};
     std::string manifest, archive;
 
     Sources() {
@@ -77,7 +43,7 @@ struct Sources {
         manifest = dir.write("content.txt", std::string("# demo\n"
                                                         "general.txt file src/general.txt\n"
                                                         "\n"
-                                                        "f.raw  file src/mask.bin # the mask\n"
+                                                        "mask.bin  file src/mask.bin # a mask\n"
                                                         "EMPTY\tfile src/empty\n"));
         archive = dir.file("demo.res");
     }
@@ -87,7 +53,13 @@ TEST(Qvres, PackListCatExtractVerify) {
     Sources s;
     Outcome pack = qvres(s.dir, {"pack", s.archive, s.manifest});
     ASSERT_EQ(pack.status, 0) << pack.err;
-    EXPECT_EQ(pack.err, "");
+    // Packed, and what check finds: two entries the show never opens, and
+    // the 24 it opens that are missing.
+    const std::string never = ": warning: the show never opens this entry; check its name "
+                              "against the show's list (docs/authoring.md), or leave it out\n";
+    EXPECT_EQ(pack.err, "mask.bin" + never + "EMPTY" + never + "qvres: the show cannot run " +
+                            s.archive + " as it is: qvres check " + s.archive +
+                            " names 24 errors\n");
 
     std::string want;
     std::uint32_t offset = 0;
@@ -138,13 +110,18 @@ TEST(Qvres, HelpOnTheToolAndEveryCommand) {
                                                {"cat", "--help"},
                                                {"extract", "--help"},
                                                {"pack", "--help"},
+                                               {"check", "--help"},
                                                {"verify", "--help"}}) {
         Outcome r = qvres(dir, args);
         EXPECT_EQ(r.status, 0) << args[0];
         EXPECT_NE(r.out.find("Usage: qvres"), std::string::npos) << r.out;
     }
-    EXPECT_NE(qvres(dir, {"pack", "--help"}).out.find("file  the source file stored as it is"),
-              std::string::npos);
+    const std::string pack_help = qvres(dir, {"pack", "--help"}).out;
+    EXPECT_NE(pack_help.find("file  (any other)  the source file stored as it is"),
+              std::string::npos)
+        << pack_help;
+    EXPECT_NE(pack_help.find("picture  .raw  a 320x200 indexed PNG"), std::string::npos)
+        << pack_help;
     EXPECT_EQ(qvres(dir, {}).status, 2);
     EXPECT_EQ(qvres(dir, {"list"}).status, 2);
     EXPECT_EQ(qvres(dir, {"frobnicate"}).status, 2);
@@ -358,6 +335,110 @@ TEST(Qvres, ExtractPngNamesEntriesThatCannotBeViewed) {
                      "this entry is 100\n");
     EXPECT_EQ(read_bytes(dir.file("out/short.raw")), Bytes(100, 1));
     EXPECT_EQ(read_bytes(dir.file("out/short.raw.png")), Bytes(3, 2));
+}
+
+} // namespace
+
+namespace {
+
+struct RefusedPack {
+    const char* what;
+    std::string manifest;
+    std::string err; // after "qvres: "; MANIFEST stands for the manifest's path
+};
+
+// What the show cannot use is refused before anything is written, and an
+// archive already there under that name stays as it was.
+TEST(Qvres, RefusedPacksLeaveAnExistingArchiveAsItWas) {
+    TempDir dir;
+    write_png(dir, "slide.png", indexed_picture(320, 200, 16, [](int x, int) { return x & 15; }));
+    write_png(dir, "glyphs.png", indexed_picture(8, 4, 2, [](int, int) { return 1; }));
+    dir.write("a.txt", std::string("alpha\r\n"));
+    dir.write("lost.font", std::string("sheet lost.png\ncell 4 4\ncolumns 2\nchars 65 66\n"
+                                       "space 2\n"));
+    const std::string name_advice = ", which qvres extract refuses; give the entry a plain file "
+                                    "name";
+    const RefusedPack cases[] = {
+        {"a name with a folder", "texts/general.txt file a.txt\n",
+         "MANIFEST:1: entry name 'texts/general.txt': name holds a path separator" + name_advice},
+        {"a name starting with ..", "..general.txt file a.txt\n",
+         "MANIFEST:1: entry name '..general.txt': name holds '..'" + name_advice},
+        {"an empty manifest", "# nothing yet\n",
+         "MANIFEST: the manifest names no entry; write one line NAME KIND SOURCE... for each "
+         "entry of the archive"},
+        {"a kind that does not fit the name", "debut2.raw palette slide.png\n",
+         "MANIFEST:1: entry 'debut2.raw' ends in .raw, which is kind 'picture', not 'palette'; "
+         "give it kind 'picture', or a name ending in .pal"},
+        {"a missing PNG", "debut1.raw picture nowhere.png\n",
+         "MANIFEST:1: cannot open '" + dir.file("nowhere.png") + "': No such file or directory"},
+        {"a missing font sheet", "font.fnt font lost.font\n",
+         "MANIFEST:1: " + dir.file("lost.font") + ":1: sheet 'lost.png': cannot open '" +
+             dir.file("lost.png") + "': No such file or directory"},
+    };
+    const std::string archive = dir.file("show.res");
+    const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    for (const RefusedPack& c : cases) {
+        dir.write("show.res", earlier);
+        const std::string manifest = dir.write("manifest", c.manifest);
+        std::string want = "qvres: " + c.err + "\n";
+        want.replace(want.find("MANIFEST"), 8, manifest);
+        const Outcome r = qvres(dir, {"pack", archive, manifest});
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.err, want) << c.what;
+        EXPECT_EQ(r.out, "") << c.what;
+        EXPECT_EQ(read_bytes(archive), earlier) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(archive + ".part")) << c.what;
+    }
+
+    // A pack that fails while writing leaves it as it was too.
+    dir.write("show.res", earlier);
+    std::filesystem::create_directory(archive + ".part");
+    const std::string manifest = dir.write("manifest", std::string("general.txt file a.txt\n"));
+    const Outcome r = qvres(dir, {"pack", archive, manifest});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("qvres: cannot create '" + archive + ".part': ", 0), 0u) << r.err;
+    EXPECT_EQ(read_bytes(archive), earlier);
+}
+
+// After packing, what the show would show wrongly is named as check names it.
+TEST(Qvres, PackPrintsChecksWarnings) {
+    TempDir dir;
+    dir.write("features.txt", std::string("Screen\t4 x 3 metres\r\n"));
+    const std::string manifest = dir.write("manifest", std::string("features.txt file "
+                                                                   "features.txt\n"));
+    const Outcome r = qvres(dir, {"pack", dir.file("show.res"), manifest});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "packed 1 entries into " + dir.file("show.res") + "\n");
+    EXPECT_EQ(r.err, "features.txt:1: warning: a tab byte shows as one blank, not a column stop; "
+                     "write a backslash and t (\\t) for a column stop\n"
+                     "qvres: the show cannot run " +
+                         dir.file("show.res") + " as it is: qvres check " + dir.file("show.res") +
+                         " names 24 errors\n");
+}
+
+// Every file extract writes, PNG views and font sources included, gets the
+// mode the umask leaves, as any program's files do.
+TEST(Qvres, ExtractedFilesHonourTheUmask) {
+    TempDir dir;
+    write_png(dir, "pic.png", indexed_picture(320, 200, 4, [](int x, int) { return x & 3; }));
+    write_png(dir, "glyphs.png", indexed_picture(8, 4, 2, [](int x, int) { return x < 3; }));
+    dir.write("f.font", std::string("sheet glyphs.png\ncell 4 4\ncolumns 2\nchars 65 66\n"
+                                    "space 2\n"));
+    const std::string manifest =
+        dir.write("m", std::string("menu1.raw picture pic.png\nfont.fnt font f.font\n"));
+    ASSERT_EQ(qvres(dir, {"pack", dir.file("a.res"), manifest}).status, 0);
+    for (const mode_t mask : {mode_t(022), mode_t(002), mode_t(027)}) {
+        const std::string out = dir.file("out" + std::to_string(mask));
+        const mode_t before = ::umask(mask);
+        const Outcome r = qvres(dir, {"extract", "--png", dir.file("a.res"), out});
+        ::umask(before);
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const char* file :
+             {"menu1.raw", "menu1.raw.png", "font.fnt", "font.fnt.png", "font.fnt.font"}) {
+            const auto perms = std::filesystem::status(out + "/" + file).permissions();
+            EXPECT_EQ(mode_t(perms) & 0777, 0666 & ~mask) << file << " under umask " << mask;
+        }
+    }
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// The manifest kinds that turn PNG and font sources into the show's own
-// formats.  Each reads its sources, checks them against what the show can
+// The conversions of the kinds (kinds.h) that turn PNG and font sources into
+// the show's own formats.  Each reads its sources, checks them against what the show can
 // display, and builds the bytes with the show's own writing code (gfx), so
 // that the tool and the show never disagree on a layout.
 //

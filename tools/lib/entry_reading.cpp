@@ -36,6 +36,15 @@ std::string shown(const char* name) {
     return out;
 }
 
+const char* unsafe_file_name(const char* name) {
+    if (name[0] == '\0') return "empty name";
+    if (std::strcmp(name, ".") == 0) return "name of the folder itself";
+    if (std::strchr(name, '/') != nullptr || std::strchr(name, '\\') != nullptr)
+        return "name holds a path separator";
+    if (std::strstr(name, "..") != nullptr) return "name holds '..'";
+    return nullptr;
+}
+
 Inflated inflate_entry(const IRESFILE& archive, std::uint32_t index, Sink& sink,
                        std::uint64_t& produced) {
     produced = 0;

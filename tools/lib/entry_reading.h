@@ -38,6 +38,11 @@ struct VectorSink : Sink {
 // A name from the archive, safe to print and to parse in a listing.
 std::string shown(const char* name);
 
+// Why an entry name may not become a file name inside a folder (empty, ".",
+// holding '/', '\' or ".."), or null.  extract refuses such entries, so pack
+// refuses such names.
+const char* unsafe_file_name(const char* name);
+
 enum class Inflated { good, short_read, damaged_end, write_failed, no_stream };
 
 // Inflates entry `index` (< archive.count) into sink; `produced` gets the

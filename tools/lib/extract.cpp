@@ -6,10 +6,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <random>
 #include <unistd.h>
 
 #include "tools/lib/entry_reading.h"
-#include "tools/lib/png_views.h"
+#include "tools/lib/kinds.h"
 
 namespace qvtools {
 
@@ -18,20 +19,28 @@ namespace {
 // Entries larger than this are extracted as files but not viewed.
 constexpr std::uint32_t most_view_bytes = 16u << 20;
 
-// Why an entry name may not become a file name inside the folder, or null.
-const char* unsafe_name(const char* name) {
-    if (name[0] == '\0') return "empty name";
-    if (std::strcmp(name, ".") == 0) return "name of the folder itself";
-    if (std::strchr(name, '/') != nullptr || std::strchr(name, '\\') != nullptr)
-        return "name holds a path separator";
-    if (std::strstr(name, "..") != nullptr) return "name holds '..'";
-    return nullptr;
-}
+// New files get the mode the umask leaves of read and write for everyone,
+// as any program's files do.
+constexpr mode_t new_file_mode = 0666;
 
 // Opens dir/name for writing without following a link planted there.
 int create_in(const std::string& dir, const std::string& name) {
     const std::string target = dir + "/" + name;
-    return ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    return ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                  new_file_mode);
+}
+
+// Creates a new file of our own under a name nobody can guess in dir: O_EXCL
+// never opens what is already there, a planted link included.
+int create_temporary_in(const std::string& dir, std::string& path) {
+    static std::mt19937_64 pick{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = dir + "/.qvres-view." + std::to_string(pick());
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              new_file_mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
 }
 
 bool write_bytes_in(const std::string& dir, const std::string& name,
@@ -53,12 +62,12 @@ bool write_bytes_in(const std::string& dir, const std::string& name,
 }
 
 // The PNG writer opens its file by name; it gets a fresh file of our own
-// making (mkstemp never follows a link), which then takes the final name:
-// rename replaces a link there instead of writing through it.
+// making, which then takes the final name: rename replaces a link there
+// instead of writing through it.
 bool write_png_in(const std::string& dir, const std::string& name, const platform::IndexedPng& png,
                   std::string& error) {
-    std::string temp = dir + "/.qvres-view.XXXXXX";
-    int fd = ::mkstemp(temp.data());
+    std::string temp;
+    const int fd = create_temporary_in(dir, temp);
     if (fd < 0) {
         error = "cannot write in '" + dir + "': " + std::strerror(errno);
         return false;
@@ -77,17 +86,6 @@ bool write_png_in(const std::string& dir, const std::string& name, const platfor
     return true;
 }
 
-bool ends_with(const std::string& s, const char* suffix) {
-    const std::size_t n = std::strlen(suffix);
-    if (s.size() < n) return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        char c = s[s.size() - n + i];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (c != suffix[i]) return false;
-    }
-    return true;
-}
-
 class Extractor {
   public:
     Extractor(const IRESFILE& archive, const std::string& dir, ExtractReport& report)
@@ -95,7 +93,7 @@ class Extractor {
 
     void entry(std::uint32_t i, bool views) {
         const char* name = archive_.directory[i].name;
-        const char* why = unsafe_name(name);
+        const char* why = unsafe_file_name(name);
         if (why == nullptr && archive_.find(name) != i)
             why = "an earlier entry has the same name, and only that one is ever read";
         if (why != nullptr) {
@@ -139,10 +137,7 @@ class Extractor {
     }
 
   private:
-    static bool viewable(const std::string& name) {
-        return ends_with(name, ".raw") || ends_with(name, ".pal") || ends_with(name, ".spc") ||
-               ends_with(name, ".fnt") || ends_with(name, ".spr");
-    }
+    static bool viewable(const std::string& name) { return kind_of_entry(name).view != nullptr; }
 
     void problem(const std::string& line) { report_.problems.push_back(line); }
 
@@ -168,65 +163,47 @@ class Extractor {
         return true;
     }
 
-    // Writes one view unless its name is an entry's own (extracting must not
-    // overwrite an entry's file).
-    void write_view(const std::string& file, const platform::IndexedPng& png) {
-        if (archive_.find(file.c_str()) >= 0) {
-            problem("no view '" + shown(file.c_str()) + "': an entry has that name");
-            return;
-        }
-        std::string error;
-        if (write_png_in(dir_, file, png, error)) {
-            ++report_.views_written;
-        } else {
-            problem(error);
+    // Writes each view file unless its name is an entry's own (extracting
+    // must not overwrite an entry's file).
+    void write_views(const std::vector<ViewFile>& files) {
+        for (const ViewFile& file : files) {
+            const std::string shown_name = shown(file.name.c_str());
+            if (!file.none.empty()) {
+                problem("no view '" + shown_name + "': " + file.none);
+                continue;
+            }
+            if (archive_.find(file.name.c_str()) >= 0) {
+                problem("no view '" + shown_name + "': an entry has that name");
+                continue;
+            }
+            std::string error;
+            const bool written =
+                file.text.empty()
+                    ? write_png_in(dir_, file.name, file.png, error)
+                    : write_bytes_in(dir_, file.name,
+                                     std::vector<std::uint8_t>(file.text.begin(), file.text.end()),
+                                     error);
+            if (!written) {
+                problem(error);
+            } else if (file.text.empty()) {
+                ++report_.views_written;
+            }
         }
     }
 
     void view(std::uint32_t i, const std::vector<std::uint8_t>& bytes) {
         const std::string name = archive_.directory[i].name;
+        const Kind& kind = kind_of_entry(name);
         std::vector<std::uint8_t> pal;
         const std::vector<std::uint8_t>* colours = nullptr;
-        if (!ends_with(name, ".pal") && companion_pal(name, pal)) colours = &pal;
+        if (kind.under_palette && companion_pal(name, pal)) colours = &pal;
+        std::vector<ViewFile> files;
         std::string error;
-        platform::IndexedPng png;
-        bool ok = true;
-        if (ends_with(name, ".raw") || ends_with(name, ".pal") || ends_with(name, ".spr")) {
-            ok = ends_with(name, ".raw")   ? picture_view(bytes, colours, png, error)
-                 : ends_with(name, ".pal") ? palette_view(bytes, png, error)
-                                           : logo_view(bytes, colours, png, error);
-            if (ok) write_view(name + ".png", png);
-        } else if (ends_with(name, ".spc")) {
-            std::vector<platform::IndexedPng> sprites;
-            ok = sprite_views(bytes, colours, sprites, error);
-            for (std::size_t n = 0; ok && n < sprites.size(); ++n) {
-                const std::string file = name + "." + std::to_string(n) + ".png";
-                if (sprites[n].width == 0 || sprites[n].height == 0) {
-                    problem("no view '" + shown(file.c_str()) + "': sprite " + std::to_string(n) +
-                            " is empty");
-                } else {
-                    write_view(file, sprites[n]);
-                }
-            }
-        } else if (ends_with(name, ".fnt")) {
-            std::string source;
-            ok = font_view(bytes, colours, name + ".png", png, source, error);
-            if (ok) {
-                write_view(name + ".png", png);
-                const std::string file = name + ".font";
-                if (source.empty()) {
-                    problem("no '" + shown(file.c_str()) +
-                            "': the font's character map cannot be written as a source");
-                } else if (archive_.find(file.c_str()) >= 0) {
-                    problem("no view '" + shown(file.c_str()) + "': an entry has that name");
-                } else if (!write_bytes_in(dir_, file,
-                                           std::vector<std::uint8_t>(source.begin(), source.end()),
-                                           error)) {
-                    problem(error);
-                }
-            }
+        if (!kind.view(name, bytes, colours, files, error)) {
+            problem("no view of entry '" + shown(name.c_str()) + "': " + error);
+            return;
         }
-        if (!ok) problem("no view of entry '" + shown(name.c_str()) + "': " + error);
+        write_views(files);
     }
 
     const IRESFILE& archive_;

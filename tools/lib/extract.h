@@ -1,11 +1,12 @@
 // `qvres extract`: every entry of an archive as a file inside one folder,
 // and on request PNG views of the pictures, palettes, sprite sets, fonts and
 // logo beside them.  Nothing is ever written outside the folder: entry names
-// that are empty, ".", or hold '/', '\' or ".." are refused, and no file is
-// opened through a link planted in the folder.
+// that are empty, ".", or hold '/', '\' or ".." are refused (unsafe_file_name),
+// and no file is opened through a link planted in the folder.  Files get the
+// mode the umask leaves of 0666.
 //
-// PNG views (png_views.h), named after the whole entry name so that no two
-// collide:
+// PNG views, each entry's from the row of its kind (kinds.h), named after the
+// whole entry name so that no two collide:
 //   NAME.raw -> NAME.raw.png        under the .pal of the same base name, else grey
 //   NAME.pal -> NAME.pal.png        a 16x16 swatch card
 //   NAME.spc -> NAME.spc.N.png      one per sprite, N from 0 (palette as .raw)

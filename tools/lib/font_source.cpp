@@ -54,6 +54,7 @@ bool parse_font_source(const std::string& text, FontSource& out, std::string& er
         if (key == "sheet") {
             if (!expect(1, "sheet FILE.png") || !once(seen_sheet)) return false;
             out.sheet = words[1];
+            out.sheet_line = line_number;
         } else if (key == "cell") {
             if (!expect(2, "cell WIDTH HEIGHT") || !once(seen_cell)) return false;
             if (!number(words[1], 1, 255, a) || !number(words[2], 1, 65535, b)) {
@@ -159,8 +160,11 @@ bool font_from_source_file(const std::filesystem::path& path, Bytes& out, std::s
         return false;
     }
     platform::IndexedPng sheet;
-    if (!platform::read_indexed_png((path.parent_path() / source.sheet).string(), sheet, error))
+    if (!platform::read_indexed_png((path.parent_path() / source.sheet).string(), sheet, error)) {
+        error = path.string() + ":" + std::to_string(source.sheet_line) + ": sheet '" +
+                source.sheet + "': " + error;
         return false;
+    }
     if (!font_from_sheet(source, sheet, out, error)) {
         error = path.string() + ": " + error;
         return false;

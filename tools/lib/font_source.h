@@ -32,7 +32,8 @@
 namespace qvtools {
 
 struct FontSource {
-    std::string sheet; // as written, relative to the .font file
+    std::string sheet;  // as written, relative to the .font file
+    int sheet_line = 0; // the line that names it
     int cell_width = 0;
     int cell_height = 0;
     int columns = 0;
@@ -50,7 +51,8 @@ bool font_from_sheet(const FontSource& source, const platform::IndexedPng& sheet
                      std::string& error);
 
 // The .fnt of a font source file: reads it and its sheet.  Errors read
-// "FILE:LINE: reason" for a bad line, "FILE: reason" otherwise.
+// "FILE:LINE: reason" for a bad line or a sheet that cannot be read (the
+// sheet line), "FILE: reason" otherwise.
 bool font_from_source_file(const std::filesystem::path& path, Bytes& out, std::string& error);
 
 // The source text that rebuilds a font whose glyphs are laid out in a sheet

@@ -5,48 +5,54 @@
 #include <cstring>
 #include <sstream>
 
-#include "tools/lib/conversions.h"
+#include "res/resource_file.h"
+#include "tools/lib/entry_reading.h"
+#include "tools/lib/kinds.h"
 
 namespace qvtools {
 
 namespace {
 
-// kind `file`: the source's bytes as they are (texts, and anything already in
-// its final form).
-bool convert_file(const ConversionInput& in, Converted& out, std::string& error) {
-    return read_file(in.sources[0], out.bytes, error);
+// Why this line's name cannot go into an archive that the show and extract
+// both use, or an empty string.  `earlier` holds the lines before it.
+std::string check_name(const ManifestLine& line, const std::vector<const ManifestLine*>& earlier) {
+    if (const char* why = line.name.empty() ? nullptr : unsafe_file_name(line.name.c_str()))
+        return "entry name '" + line.name + "': " + why +
+               ", which qvres extract refuses; give the entry a plain file name";
+    std::string bad = check_entry_name(line.name);
+    if (!bad.empty()) return bad;
+    for (const ManifestLine* e : earlier)
+        if (names_equal(e->name.c_str(), line.name.c_str()))
+            return "entry '" + line.name + "' is already in the archive (line " +
+                   std::to_string(e->line_number) +
+                   "); names are equal whatever the case of A-Z, and the show reads only the "
+                   "first";
+    return {};
 }
 
-const std::vector<ConversionKind> kinds = {
-    {"file", 1, 1, convert_file, "the source file stored as it is"},
-    {"picture", 1, 1, convert_picture, "a 320x200 indexed PNG as .raw picture bytes"},
-    {"palette", 1, 1, convert_palette, "an indexed PNG's palette as a .pal (6-bit levels)"},
-    {"sprites", 1, 32767, convert_sprites, "indexed PNGs as a .spc sprite set, in order"},
-    {"font", 1, 1, convert_font, "a .font source (sheet, cell, columns, chars, space) as a .fnt"},
-    {"logo", 1, 1, convert_logo, "an indexed PNG of colours 0-7 as the three-plane .spr logo"},
-};
-
-char fold(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+// Why this kind does not fit the line's name, or an empty string: the show
+// reads an entry by its name's extension.
+std::string check_kind(const ManifestLine& line, const Kind& kind) {
+    const Kind& named = kind_of_entry(line.name);
+    if (&named == &kind) return {};
+    const std::string entry = "entry '" + line.name + "'";
+    if (named.extension == nullptr)
+        return entry + " has kind '" + kind.name + "', whose entry names end in " + kind.extension +
+               "; name it so, or give it kind '" + named.name + "'";
+    return entry + " ends in " + named.extension + ", which is kind '" + named.name + "', not '" +
+           kind.name + "'; give it kind '" + named.name + "', or " +
+           (kind.extension ? std::string("a name ending in ") + kind.extension
+                           : std::string("a name that does not end in ") + named.extension);
 }
 
-std::string folded(std::string s) {
-    for (char& c : s)
-        c = fold(c);
-    return s;
+std::string sources_wanted(const Kind& kind, std::size_t found) {
+    return "kind '" + std::string(kind.name) + "' takes " + std::to_string(kind.min_sources) +
+           (kind.max_sources != kind.min_sources ? " to " + std::to_string(kind.max_sources)
+                                                 : std::string()) +
+           " source(s), found " + std::to_string(found);
 }
 
 } // namespace
-
-const std::vector<ConversionKind>& conversion_kinds() {
-    return kinds;
-}
-
-const ConversionKind* find_conversion_kind(const std::string& name) {
-    for (const ConversionKind& k : kinds)
-        if (name == k.name) return &k;
-    return nullptr;
-}
 
 bool read_file(const std::filesystem::path& path, Bytes& out, std::string& error) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -79,7 +85,8 @@ std::vector<std::string> line_words(const std::string& line) {
     return words;
 }
 
-bool parse_manifest(const std::string& text, std::vector<ManifestLine>& out, std::string& error) {
+bool parse_manifest(const std::string& text, std::vector<ManifestLine>& out,
+                    ManifestProblem& problem) {
     std::istringstream lines(text);
     std::string line;
     int number = 0;
@@ -88,8 +95,8 @@ bool parse_manifest(const std::string& text, std::vector<ManifestLine>& out, std
         const std::vector<std::string> words = line_words(line);
         if (words.empty()) continue;
         if (words.size() < 2) {
-            error = std::to_string(number) + ": expected NAME KIND SOURCE..., found only '" +
-                    words[0] + "'";
+            problem = {number, "expected NAME KIND SOURCE..., found only '" + words[0] + "'",
+                       words[0]};
             return false;
         }
         ManifestLine entry{number, words[0], words[1], {}};
@@ -99,59 +106,74 @@ bool parse_manifest(const std::string& text, std::vector<ManifestLine>& out, std
     return true;
 }
 
-bool pack_manifest(const std::filesystem::path& manifest, ArchiveWriter& writer,
-                   std::string& error) {
+bool make_manifest_entries(const std::filesystem::path& manifest, std::vector<MadeEntry>& out,
+                           std::vector<ManifestProblem>& problems) {
+    const std::size_t problems_before = problems.size();
     Bytes text;
-    if (!read_file(manifest, text, error)) return false;
-    std::vector<ManifestLine> lines;
-    std::string where = manifest.string() + ":";
-    if (!parse_manifest(std::string(text.begin(), text.end()), lines, error)) {
-        error = where + error;
+    std::string error;
+    if (!read_file(manifest, text, error)) {
+        problems.push_back({-1, error, {}});
         return false;
     }
-    std::filesystem::path base = manifest.parent_path();
-    std::vector<std::string> seen;
+    std::vector<ManifestLine> lines;
+    ManifestProblem bad_line;
+    if (!parse_manifest(std::string(text.begin(), text.end()), lines, bad_line)) {
+        problems.push_back(bad_line);
+        return false;
+    }
+    if (lines.empty()) {
+        problems.push_back({0,
+                            "the manifest names no entry; write one line NAME KIND SOURCE... for "
+                            "each entry of the archive",
+                            {}});
+        return false;
+    }
+    const std::filesystem::path base = manifest.parent_path();
+    std::vector<const ManifestLine*> earlier;
     for (const ManifestLine& line : lines) {
-        std::string at = where + std::to_string(line.line_number) + ": ";
-        std::string bad = check_entry_name(line.name);
+        auto refuse = [&](std::string reason) {
+            problems.push_back({line.line_number, std::move(reason), line.name});
+        };
+        std::string bad = check_name(line, earlier);
+        earlier.push_back(&line);
         if (!bad.empty()) {
-            error = at + bad;
-            return false;
+            refuse(bad);
+            continue;
         }
-        for (const std::string& s : seen) {
-            if (s == folded(line.name)) {
-                error = at + "entry '" + line.name + "' is already in the archive";
-                return false;
-            }
-        }
-        seen.push_back(folded(line.name));
-        const ConversionKind* kind = find_conversion_kind(line.kind);
+        const Kind* kind = kind_named(line.kind);
         if (kind == nullptr) {
-            error = at + "unknown kind '" + line.kind + "' (known:";
-            for (const ConversionKind& k : kinds)
-                error += std::string(" ") + k.name;
-            error += ")";
-            return false;
+            std::string known;
+            for (const Kind& k : kinds())
+                known += std::string(" ") + k.name;
+            refuse("unknown kind '" + line.kind + "' (known:" + known + ")");
+            continue;
+        }
+        bad = check_kind(line, *kind);
+        if (!bad.empty()) {
+            refuse(bad);
+            continue;
         }
         if (line.sources.size() < kind->min_sources || line.sources.size() > kind->max_sources) {
-            error =
-                at + "kind '" + line.kind + "' takes " + std::to_string(kind->min_sources) +
-                (kind->max_sources != kind->min_sources ? " to " + std::to_string(kind->max_sources)
-                                                        : std::string()) +
-                " source(s), found " + std::to_string(line.sources.size());
-            return false;
+            refuse(sources_wanted(*kind, line.sources.size()));
+            continue;
         }
         ConversionInput in{line, {}};
         for (const std::string& s : line.sources)
             in.sources.push_back(base / s);
-        Converted converted;
-        if (!kind->convert(in, converted, error) ||
-            !writer.add(line.name, converted.bytes, converted.aux, error)) {
-            error = at + error;
-            return false;
+        MadeEntry made{line.line_number, line.name, {}};
+        if (!kind->convert(in, made.converted, error)) {
+            refuse(error);
+            continue;
         }
+        out.push_back(std::move(made));
     }
-    return true;
+    return problems.size() == problems_before;
+}
+
+std::string describe(const std::filesystem::path& manifest, const ManifestProblem& problem) {
+    if (problem.line_number < 0) return problem.reason;
+    if (problem.line_number == 0) return manifest.string() + ": " + problem.reason;
+    return manifest.string() + ":" + std::to_string(problem.line_number) + ": " + problem.reason;
 }
 
 } // namespace qvtools

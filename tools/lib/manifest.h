@@ -4,10 +4,11 @@
 //     NAME  KIND  SOURCE...
 //
 // words separated by spaces or tabs, no white space inside a word.  NAME is
-// the entry name (1-14 bytes), KIND one of conversion_kinds(), SOURCE the
-// files it is made from, relative to the manifest's folder.  Entries go into
-// the archive in manifest order; two names equal without regard to case are
-// refused, since the reader could never reach the second.
+// the entry name (1-14 bytes, a plain file name, its extension the kind's:
+// kinds.h), KIND one of kinds(), SOURCE the files it is made from, relative
+// to the manifest's folder.  Entries go into the archive in manifest order;
+// two names equal with A-Z folded are refused, since the show could never
+// reach the second, and so is a manifest that names no entry.
 #pragma once
 
 #include <cstddef>
@@ -40,32 +41,41 @@ struct Converted {
 // Makes an entry's bytes from its sources; false with the reason in error.
 using Convert = bool (*)(const ConversionInput& in, Converted& out, std::string& error);
 
-struct ConversionKind {
-    const char* name;
-    std::size_t min_sources;
-    std::size_t max_sources;
-    Convert convert;
-    const char* summary; // one line for --help
-};
-
-// Every kind a manifest may name.  A new kind is one function and one row of
-// this table (manifest.cpp).
-const std::vector<ConversionKind>& conversion_kinds();
-const ConversionKind* find_conversion_kind(const std::string& name);
-
 // Reads a whole file; false with the reason in error.
 bool read_file(const std::filesystem::path& path, Bytes& out, std::string& error);
 
-// Splits manifest text into lines.  Errors read "LINE: reason".
 // The words of one line of a manifest or a font source: separated by spaces
 // or tabs, up to a word that starts with '#'.
 std::vector<std::string> line_words(const std::string& line);
 
-bool parse_manifest(const std::string& text, std::vector<ManifestLine>& out, std::string& error);
+// What keeps a manifest from packing: its line (0 for the whole manifest,
+// -1 for its file) and why.
+struct ManifestProblem {
+    int line_number;
+    std::string reason;
+    std::string name; // the entry the line names, if it names one
+};
 
-// Reads the manifest, converts every line and adds it to writer.  Errors read
-// "MANIFEST:LINE: reason".
-bool pack_manifest(const std::filesystem::path& manifest, ArchiveWriter& writer,
-                   std::string& error);
+// Splits manifest text into its lines of words; false at the first line
+// that is not NAME KIND SOURCE...
+bool parse_manifest(const std::string& text, std::vector<ManifestLine>& out,
+                    ManifestProblem& problem);
+
+// An entry made from a manifest line, not yet compressed.
+struct MadeEntry {
+    int line_number;
+    std::string name;
+    Converted converted;
+};
+
+// Reads the manifest and makes the entry of every line it can, in manifest
+// order; every line that cannot be made is a problem, and so is a manifest
+// that cannot be read or names no entry.  True when there is no problem.
+bool make_manifest_entries(const std::filesystem::path& manifest, std::vector<MadeEntry>& out,
+                           std::vector<ManifestProblem>& problems);
+
+// "MANIFEST:LINE: reason", "MANIFEST: reason" for the whole manifest, or the
+// reason alone when the file itself cannot be read (it names the file).
+std::string describe(const std::filesystem::path& manifest, const ManifestProblem& problem);
 
 } // namespace qvtools

@@ -12,12 +12,15 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/show_content.h"
 #include "platform/keyboard.h"
 #include "res/resource_file.h"
 #include "res/zlib_stream.h"
 #include "tools/lib/archive_writer.h"
+#include "tools/lib/check.h"
 #include "tools/lib/entry_reading.h"
 #include "tools/lib/extract.h"
+#include "tools/lib/kinds.h"
 #include "tools/lib/manifest.h"
 
 namespace {
@@ -111,22 +114,134 @@ int cmd_verify(const std::string& path) {
     return 0;
 }
 
+// Makes every entry of a manifest; false after one line per problem.
+bool make_entries(const std::string& manifest, std::vector<MadeEntry>& entries) {
+    std::vector<ManifestProblem> problems;
+    if (make_manifest_entries(manifest, entries, problems)) return true;
+    for (const ManifestProblem& p : problems)
+        std::fprintf(stderr, "qvres: %s\n", describe(manifest, p).c_str());
+    return false;
+}
+
 int cmd_pack(const std::string& path, const std::string& manifest) {
-    qvtools::ArchiveWriter writer;
+    std::vector<MadeEntry> entries;
+    if (!make_entries(manifest, entries)) return 1;
+    ArchiveWriter writer;
     std::string error;
-    if (!qvtools::pack_manifest(manifest, writer, error) || !writer.write_file(path, error)) {
+    for (const MadeEntry& e : entries) {
+        if (!writer.add(e.name, e.converted.bytes, e.converted.aux, error)) {
+            std::fprintf(stderr, "qvres: %s:%d: %s\n", manifest.c_str(), e.line_number,
+                         error.c_str());
+            return 1;
+        }
+    }
+    if (!writer.write_file(path, error)) {
         std::fprintf(stderr, "qvres: %s\n", error.c_str());
         return 1;
     }
     std::printf("packed %zu entries into %s\n", writer.entries().size(), path.c_str());
+    // What the show would show wrongly; whether it can run at all is check's.
+    CheckReport report;
+    check_entries(entries, report);
+    for (const Finding& f : report.findings)
+        if (!f.error) std::fprintf(stderr, "%s\n", describe(f).c_str());
+    if (report.errors() > 0)
+        std::fprintf(stderr,
+                     "qvres: the show cannot run %s as it is: qvres check %s names %d error%s\n",
+                     path.c_str(), path.c_str(), report.errors(), report.errors() == 1 ? "" : "s");
     return 0;
+}
+
+// Whether the file ends with an archive directory: its last 4 bytes count
+// records that fit before them.  A manifest is text, whose last bytes read
+// as a count far too large.
+bool looks_like_archive(const std::string& path, bool& readable) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    readable = f != nullptr;
+    if (!f) return false;
+    std::uint8_t tail[4];
+    bool archive = false;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long size = std::ftell(f);
+        if (size >= 4 && std::fseek(f, size - 4, SEEK_SET) == 0 && std::fread(tail, 1, 4, f) == 4) {
+            const std::uint64_t count =
+                tail[0] | (tail[1] << 8) | (tail[2] << 16) | (std::uint64_t(tail[3]) << 24);
+            archive = count * IRESFILE::record_size + 4 <= std::uint64_t(size);
+        }
+    }
+    std::fclose(f);
+    return archive;
+}
+
+int cmd_check(const std::string& path, std::string module_path) {
+    bool readable = false;
+    const bool archive_file = looks_like_archive(path, readable);
+    if (!readable) {
+        std::fprintf(stderr, "qvres: cannot open '%s': %s\n", path.c_str(), std::strerror(errno));
+        return 1;
+    }
+    CheckReport report;
+    std::vector<MadeEntry> entries;
+    std::vector<std::string> unmade;
+    if (archive_file) {
+        auto archive = open_archive(path);
+        if (!archive) return 1;
+        // A damaged entry's stream says so on standard output; the report
+        // keeps standard output to itself.
+        std::fflush(stdout);
+        const int report_out = ::dup(STDOUT_FILENO);
+        if (report_out < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+            std::fprintf(stderr, "qvres: cannot set up standard output: %s\n",
+                         std::strerror(errno));
+            return 1;
+        }
+        entries = archive_entries(*archive, report, unmade);
+        std::fflush(stdout);
+        ::dup2(report_out, STDOUT_FILENO);
+        ::close(report_out);
+    } else {
+        std::vector<ManifestProblem> problems;
+        make_manifest_entries(path, entries, problems);
+        for (const ManifestProblem& p : problems) {
+            if (p.line_number < 0) {
+                std::fprintf(stderr, "qvres: %s\n", p.reason.c_str());
+                return 1;
+            }
+            report.error(p.line_number > 0 ? path + ":" + std::to_string(p.line_number) : path,
+                         p.reason);
+            unmade.push_back(p.name);
+        }
+    }
+    check_entries(entries, report, unmade);
+    if (module_path.empty()) {
+        const std::filesystem::path beside =
+            std::filesystem::path(path).parent_path() / ::module_file;
+        std::error_code ec;
+        if (std::filesystem::exists(beside, ec)) module_path = beside.string();
+    }
+    if (module_path.empty())
+        report.notes.push_back(std::string("no ") + ::module_file + " beside " + path +
+                               ": the music points are not checked (--module names a song)");
+    else
+        check_music(module_path, report);
+
+    for (const std::string& note : report.notes)
+        std::printf("%s\n", note.c_str());
+    for (const Finding& f : report.findings)
+        std::printf("%s\n", describe(f).c_str());
+    std::printf("qvres check: %d error%s, %d warning%s\n", report.errors(),
+                report.errors() == 1 ? "" : "s", report.warnings(),
+                report.warnings() == 1 ? "" : "s");
+    return report.errors() > 0 ? 1 : 0;
 }
 
 std::string kinds_help() {
     std::string text = "Manifest: one entry a line, NAME KIND SOURCE... (sources relative to the "
-                       "manifest; '#' starts a comment).\nKinds:\n";
-    for (const qvtools::ConversionKind& k : qvtools::conversion_kinds())
-        text += std::string("  ") + k.name + "  " + k.summary + "\n";
+                       "manifest; '#' starts a comment).\nKinds, and the extension of their "
+                       "entries' names:\n";
+    for (const Kind& k : kinds())
+        text += std::string("  ") + k.name + "  " + (k.extension ? k.extension : "(any other)") +
+                "  " + k.summary + "\n";
     return text;
 }
 
@@ -165,6 +280,17 @@ int main(int argc, char** argv) {
     pack->add_option("MANIFEST", manifest, "manifest file")->required();
     pack->footer(kinds_help());
 
+    auto* check = app.add_subcommand(
+        "check", "Check that an archive, or the entries a manifest makes, can run the show: "
+                 "one line per finding, ENTRY[:LINE]: error|warning: what, and what to do; "
+                 "status 1 on any error");
+    check->add_option("FILE", archive, "archive, or manifest (checked without writing)")
+        ->required();
+    std::string module_path;
+    check->add_option("--module", module_path,
+                      "the song to run the opening's music points against (default: "
+                      "module.qvr beside FILE, when it is there)");
+
     auto* verify = app.add_subcommand("verify", "Check that every entry inflates to exactly "
                                                 "its size (status 0), else name the bad ones "
                                                 "(status 1)");
@@ -180,5 +306,6 @@ int main(int argc, char** argv) {
     if (cat->parsed()) return cmd_cat(archive, name);
     if (extract->parsed()) return cmd_extract(archive, dir, png_views);
     if (pack->parsed()) return cmd_pack(archive, manifest);
+    if (check->parsed()) return cmd_check(archive, module_path);
     return cmd_verify(archive);
 }

@@ -1,0 +1,27 @@
+// The show's own list of entries (app/show_content.h) is all a show needs: an
+// archive holding those entries and nothing else plays from start to end.
+#include <gtest/gtest.h>
+
+#include "run_show.h"
+#include "tests/support/listed_show.h"
+#include "tools/lib/archive_writer.h"
+
+namespace {
+
+TEST(ListedShow, AnArchiveOfTheListedEntriesPlaysToTheEnd) {
+    qvtest::TempDir folder;
+    qvtools::ArchiveWriter w;
+    std::string error;
+    for (const auto& [name, bytes] : fixture::listed_entries())
+        ASSERT_TRUE(w.add(name, bytes, 0, error)) << error;
+    folder.write("quorvane.res", w.build());
+    folder.write("module.qvr", s3m::write_s3m(fixture::song()));
+    const std::string out = folder.file("out.txt"), err = folder.file("err.txt");
+    const int status =
+        e2e::run_program(folder.path().string(), {QV_PROGRAM, "--headless"}, out, err);
+    EXPECT_EQ(status, 0) << e2e::slurp(err);
+    EXPECT_EQ(e2e::slurp(out), e2e::hint + e2e::closing_line);
+    EXPECT_EQ(e2e::slurp(err), "");
+}
+
+} // namespace
