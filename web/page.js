@@ -112,9 +112,17 @@
   let fileBytes = {};      // the show's files, by name (missing ones absent)
   let loadedBytes = 0;
 
+  // The page's moments as User Timing marks, for whoever measures it:
+  // quorvane-ready (the start screen), quorvane-start (the click),
+  // quorvane-frame (the first frame after it).
+  function mark(name) {
+    if (performance.getEntriesByName(name).length === 0) performance.mark(name);
+  }
+
   function setState(state) {
     status.state = state;
     root.dataset.state = state;
+    if (state === 'ready') mark('quorvane-ready');
     if (state === 'loading') {
       cover.hidden = false;
       coverTitle.textContent = 'Loading\u2026';
@@ -331,6 +339,7 @@
     if (!run.image) run.image = context2d.createImageData(width, height);
     run.image.data.set(bytes);
     context2d.putImageData(run.image, 0, 0);
+    if (status.state === 'running') mark('quorvane-frame');
     canvas.style.visibility = 'visible';
     textScreen.style.display = 'none';
     // A text screen starts empty after the pictures.
@@ -429,6 +438,7 @@
   }
 
   function start() {
+    mark('quorvane-start');
     wantStart = true;
     audio.open();
     if (run && status.state === 'ready') {

@@ -45,6 +45,8 @@ namespace {
 // racing to catch up and drops whole frames instead.
 constexpr Ticks frames_behind_before_dropping = 3;
 
+constexpr double shortest_yield_ms = 1.0;
+
 // The size of the pointer's world in text mode, as a DOS mouse driver has it.
 constexpr int text_mode_width = 640;
 constexpr int text_mode_height = 200;
@@ -95,6 +97,11 @@ Ticks WebHost::advance(Ticks from, Ticks to) {
         if (behind > frames_behind_before_dropping * frame) landed = to + (behind / frame) * frame;
     }
     while (real < target) {
+        // A yield to the page is a timer task, a millisecond at the least
+        // and four once timers nest: for less than a millisecond (a retrace
+        // pulse), emulated time runs that little ahead instead.  So the
+        // page wakes once a frame while the show waits.
+        if (target - real < shortest_yield_ms) break;
         // Whole milliseconds, rounded up: the page's timers do not fire
         // early, so one sleep is usually enough.
         emscripten_sleep(unsigned(std::ceil(target - real)));

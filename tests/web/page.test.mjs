@@ -87,9 +87,8 @@ async function open(path) {
       if (s && window.seenStates[window.seenStates.length - 1] !== s) window.seenStates.push(s);
     }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-state'] });
   });
-  const started = Date.now();
   await page.goto(base + path);
-  return { page, problems, started };
+  return { page, problems };
 }
 
 const status = (page) => page.evaluate(() => window.quorvane.status());
@@ -126,17 +125,19 @@ async function waitForPicture(page, expected, what, timeout = 15000) {
 }
 
 test('the demo page loads without a console error, starts on a click and plays its music', { timeout: 60000 }, async (t) => {
-  const { page, problems, started } = await open('/demo/');
+  const { page, problems } = await open('/demo/');
   await waitState(page, 'ready');
-  t.diagnostic(`page load to the start screen: ${Date.now() - started} ms`);
   const cover = page.locator('#quorvane .qv-cover');
   assert.match(await cover.innerText(), /Click to start/);
   assert.match(await cover.innerText(), /\d+(\.\d)? (MB|kB)/);
 
-  const clicked = Date.now();
   await cover.click();
   await page.waitForFunction(() => window.quorvane.status().frame > 0, null, { timeout: 10000 });
-  t.diagnostic(`start click to the first frame: ${Date.now() - clicked} ms`);
+  // Figures, from the page's own marks (not asserted: the machine is shared).
+  const at = await page.evaluate(() => Object.fromEntries(
+    ['quorvane-ready', 'quorvane-start', 'quorvane-frame'].map((n) => [n, performance.getEntriesByName(n)[0]?.startTime])));
+  t.diagnostic(`page load to the start screen: ${Math.round(at['quorvane-ready'])} ms`);
+  t.diagnostic(`start click to the first frame: ${Math.round(at['quorvane-frame'] - at['quorvane-start'])} ms`);
   const first = await status(page);
   assert.equal(first.state, 'running');
   assert.equal(first.mode, '13h');
