@@ -3,6 +3,7 @@
 #   scripts/web.sh            builds the site and serves it on http://localhost:8080
 #   scripts/web.sh --build    builds the site only: build-web/site/
 #   scripts/web.sh --test     builds it, then runs the page's tests in Chromium
+#   scripts/web.sh --figures  builds it, then measures it (scripts/web_figures.mjs)
 # The site is a static folder (index.html, page.js, quorvane-audio.js,
 # quorvane.js, quorvane.wasm, quorvane.res, module.qvr) that any web server
 # can host over plain HTTP.  The same build makes build-web/quorvane-headless.js,
@@ -14,9 +15,9 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 mode=${1:-serve}
 case $mode in
-serve | --build | --test) ;;
+serve | --build | --test | --figures) ;;
 *)
-    echo "usage: scripts/web.sh [--build | --test]" >&2
+    echo "usage: scripts/web.sh [--build | --test | --figures]" >&2
     exit 2
     ;;
 esac
@@ -25,11 +26,11 @@ esac
 export NODE_PATH=/usr/share/nodejs
 
 # The show's files, from the native build's own generators.
-if [[ ! -f build/quorvane.res || ! -f build/module.qvr || $mode == --test ]]; then
+if [[ ! -f build/quorvane.res || ! -f build/module.qvr || $mode == --test || $mode == --figures ]]; then
     cmake --preset default >/dev/null
     targets=(quorvane_res qv_module)
-    # The tests compare the page with the native program.
-    [[ $mode == --test ]] && targets+=(quorvane)
+    # The tests and the figures compare the page with the native program.
+    [[ $mode == --test || $mode == --figures ]] && targets+=(quorvane qv_web_fixture)
     cmake --build --preset default -j2 --target "${targets[@]}"
 fi
 
@@ -42,7 +43,7 @@ case $mode in
 --build)
     echo "web: the site is in $site" >&2
     ;;
---test)
+--test | --figures)
     # playwright-core from npm, at the version of tests/web/package-lock.json,
     # drives Debian's Chromium; nothing else is downloaded.
     node_dir=build-web/node
@@ -52,7 +53,10 @@ case $mode in
         cp tests/web/package.json tests/web/package-lock.json "$node_dir/"
         (cd "$node_dir" && npm ci --no-audit --no-fund --loglevel=error)
     fi
-    exec node --test --test-concurrency=1 tests/web/
+    if [[ $mode == --test ]]; then
+        exec node --test --test-concurrency=1 tests/web/
+    fi
+    exec node scripts/web_figures.mjs
     ;;
 serve)
     exec node scripts/web_serve.mjs "$site" "${QV_WEB_PORT:-8080}"

@@ -14,11 +14,18 @@
   const showFiles = ['quorvane.res', 'module.qvr'];
   const wasmFile = 'quorvane.wasm';
 
-  // The audio worklet's queue is kept this far ahead of what it plays
-  // (frames at 48 kHz): enough for a busy main thread, and changes of
-  // volume still follow within a tenth of a second.
+  // The audio context's latency: large buffers wake the audio thread less
+  // often.  Measured in headless Chromium on two cores, a bare worklet cost
+  // 3.5 % of a core in the renderer and 1.5 % in the audio service at the
+  // 'interactive' latency (10 ms buffers), 0.6 % and 0.4 % at 0.1 s.  The
+  // position the show waits on is the one heard, latency and all, so the
+  // slides keep their music points either way; only volume changes (the
+  // closing fade) follow the picture a little later.
+  const latencyHint = 0.1;
   const sampleRate = 48000;
-  const aheadFrames = 6144;
+  // The worklet's queue is kept this far ahead of what it plays: three of
+  // the context's buffers, for a busy main thread, and 6144 frames at least.
+  const minimumAheadFrames = 6144;
   // The worklet reports every this many frames (8 quanta of 128).
   const reportFrames = 1024;
   // A touch held this long is a right click.
@@ -155,6 +162,8 @@
   const audio = {
     context: null,
     node: null,
+    watchdog: 0,
+    aheadFrames: minimumAheadFrames,
     broken: false,
     playing: false,
     posted: 0,        // song frames handed to the worklet since the song began
@@ -173,11 +182,12 @@
     open() {
       if (this.context || !this.available()) return;
       try {
-        this.context = new AudioContext({ sampleRate, latencyHint: 'interactive' });
+        this.context = new AudioContext({ sampleRate, latencyHint });
       } catch (e) {
         this.fail(e.message || e);
         return;
       }
+      this.aheadFrames = Math.max(minimumAheadFrames, Math.ceil(3 * (this.context.baseLatency || 0) * sampleRate));
       this.context.audioWorklet.addModule(new URL('quorvane-audio.js', here).href).then(() => {
         this.node = new AudioWorkletNode(this.context, 'quorvane-audio',
           { numberOfInputs: 0, outputChannelCount: [2], processorOptions: { reportFrames } });
@@ -187,9 +197,20 @@
         if (this.playing) this.node.port.postMessage({ type: 'begin' });
         if (run) run.feed();
       }).catch((e) => this.fail(e.message || e));
-      this.context.onstatechange = () => {
-        if (this.context.state === 'closed') this.fail('the audio context closed');
-      };
+      // A context the browser will not run (no gesture, no device) or
+      // stops for good: the music goes on silently rather than stand still.
+      this.context.onstatechange = () => this.watch();
+      if (this.context.state !== 'running') this.context.resume().catch(() => {});
+      this.watch();
+    },
+    watch() {
+      clearTimeout(this.watchdog);
+      const state = this.context.state;
+      if (state === 'closed') this.fail('the audio context closed');
+      else if (state !== 'running')
+        this.watchdog = setTimeout(() => {
+          if (this.context.state !== 'running') this.fail('the audio context is ' + this.context.state);
+        }, 2000);
     },
     begin() {
       this.playing = true;
@@ -205,7 +226,7 @@
     wanted(out) {
       out.set(this.heard);
       if (!this.node || !this.playing || this.broken) return 0;
-      return Math.max(0, aheadFrames - (this.posted - this.played));
+      return Math.max(0, this.aheadFrames - (this.posted - this.played));
     },
     post(samples) {
       const copy = new Int16Array(samples);
