@@ -3,16 +3,17 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/entry_stream.h"
 #include "app/show_content.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
 #include "platform/vga.h"
-#include "res/resource_file.h"
 #include "ui/presentation.h"
 
 namespace {
 
 using namespace platform::vga_port;
+using namespace platform::vga_register;
 
 std::uint16_t u16_at(const std::uint8_t* p) {
     return std::uint16_t(p[0] | (p[1] << 8));
@@ -61,38 +62,32 @@ void write_graphics_controller(std::uint8_t index, std::uint8_t value) {
 }
 
 void set_attribute_identity() {
-    constexpr std::uint8_t mode_control = 0x10;
-    constexpr std::uint8_t palette_bits_from_colour_select = 0x80;
-    constexpr std::uint8_t display_on = 0x20;
-
     reset_attribute_flip_flop();
-    platform::port_out(attribute_index, mode_control);
+    platform::port_out(attribute_index, attribute_mode_control);
     const std::uint8_t mode =
-        std::uint8_t(platform::port_in(attribute_data_read) | palette_bits_from_colour_select);
+        std::uint8_t(platform::port_in(attribute_data_read) | mode_control_palette_bits_select);
     reset_attribute_flip_flop();
-    platform::port_out(attribute_index, mode_control);
+    platform::port_out(attribute_index, attribute_mode_control);
     platform::port_out(attribute_index, mode);
-    for (std::uint8_t i = 0; i < 16; ++i) {
+    for (std::uint8_t i = 0; i < attribute_palette_count; ++i) {
         reset_attribute_flip_flop();
         platform::port_out(attribute_index, i);
         platform::port_out(attribute_index, i);
     }
+    // Index 0 with the display bit: the picture shows again.
     reset_attribute_flip_flop();
-    platform::port_out(attribute_index, display_on);
+    platform::port_out(attribute_index, attribute_display_on);
 }
 
 void blit_planar_logo(const std::uint8_t* data, std::uint32_t destination) {
-    constexpr std::uint8_t bit_mask_register = 8;
-    constexpr std::uint8_t map_mask_register = 2;
-
     const std::uint32_t row_bytes = u16_at(data + logo::row_bytes_at);
     const std::uint32_t rows = u16_at(data + logo::rows_at);
     const std::uint8_t* source = data + u16_at(data + logo::data_offset_at);
 
     // Every bit from the processor; the other registers keep the mode set's
     // write mode 0.
-    write_graphics_controller(bit_mask_register, 0xFF);
-    platform::port_out(sequencer_index, map_mask_register);
+    write_graphics_controller(graphics_bit_mask, 0xFF);
+    platform::port_out(sequencer_index, sequencer_map_mask);
     for (std::int32_t plane = 0; plane < logo::planes; ++plane) {
         platform::port_out(sequencer_data, std::uint8_t(1u << plane));
         std::uint32_t at = destination;
@@ -109,12 +104,10 @@ void show_closing_logo() {
 
     // Zero-filled, so that bytes past a short file read as 0.
     auto buffer = std::make_unique<std::uint8_t[]>(logo::buffer_size);
-    IFILE* stream = p.archive->open(entry::logo);
-    const std::uint32_t delivered = stream->read(buffer.get(), logo::read_size);
-    delete stream;
+    const std::uint32_t delivered = entry_stream(entry::logo)->read(buffer.get(), logo::read_size);
 
     Palette logo_palette;
-    delete logo_palette.load_pal(p.archive->open(entry::logo_palette));
+    logo_palette.load_pal(entry_stream(entry::logo_palette).get());
 
     logo::Header header;
     char why[160];
@@ -126,10 +119,10 @@ void show_closing_logo() {
     platform::bios_set_mode(platform::mode_planar16);
     set_attribute_identity();
     Palette work;
-    work.set_all(0);
+    work.set_all(Palette::black);
     work.upload_all();
     blit_planar_logo(buffer.get(), logo::destination);
     work.fade(*p.screen, logo_palette, 0, logo::last_colour, logo::fade_in_steps);
-    work.set_all(0);
+    work.set_all(Palette::black);
     logo_palette.fade(*p.screen, work, 0, logo::last_colour, logo::fade_out_steps);
 }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/vga.h"
+
 namespace logo {
 
 // The file is read as its first 8992 bytes into a buffer of 10000.
@@ -20,10 +22,10 @@ constexpr std::uint32_t data_offset_at = 14;
 constexpr std::uint32_t header_size = 16;
 constexpr std::int32_t planes = 3;
 
-// Mode 12h display memory: 80 bytes a row, 480 rows.  The logo's top-left
-// corner is fixed at row 174, byte column 30 (pixel x 240).
-constexpr std::uint32_t display_row_bytes = 80;
-constexpr std::uint32_t display_rows = 480;
+// In mode 12h display memory the logo's top-left corner is fixed at row 174,
+// byte column 30 (pixel x 240).
+constexpr std::uint32_t display_row_bytes = platform::planar16_row_bytes;
+constexpr std::uint32_t display_rows = platform::planar16_height;
 constexpr std::uint32_t destination = 0x367E;
 constexpr std::uint32_t top_row = destination / display_row_bytes;
 constexpr std::uint32_t left_byte = destination % display_row_bytes;

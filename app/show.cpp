@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/closing_logo.h"
-#include "app/dissolve.h"
+#include "app/entry_stream.h"
 #include "app/music.h"
 #include "app/slides.h"
 #include "gfx/bitmap.h"
@@ -17,25 +17,24 @@
 #include "platform/sound.h"
 #include "platform/vga.h"
 #include "res/resource_file.h"
+#include "ui/dissolve.h"
 #include "ui/menu_entry.h"
 #include "ui/mouse.h"
 #include "ui/presentation.h"
 #include "ui/region_list.h"
-
-const std::int32_t entry_bounds[menu_entry_count + 1] = {0, 77, 104, 130, 152, 171, 199};
-const std::int32_t highlight_positions[8][2] = {
-    {113, 54}, {94, 80}, {84, 108}, {80, 132}, {83, 154}, {92, 173}, {278, 63}, {280, 106},
-};
 
 // Static initialisation, in this order; the run-time destroys them in the
 // reverse order at process end.
 SpriteSet button_sprites;
 Palette menu_palette;
 Palette viewer_palette;
-Bitmap menu_picture(320, 200);
-Bitmap viewer_picture(320, 200);
+Bitmap menu_picture(show_screen::width, show_screen::height);
+Bitmap viewer_picture(show_screen::width, show_screen::height);
 
 namespace {
+
+using menu_layout::entry_bounds;
+using menu_layout::highlight_positions;
 
 // The set owns only its pointer array; the sprites themselves go with it at
 // process end (this is destroyed just before the set), so that nothing the
@@ -68,11 +67,6 @@ constexpr std::int32_t closing_fade_steps = 64;
 constexpr std::int32_t closing_hold_retraces = 70;
 constexpr int full_volume = 64;
 
-// Every load opens its entry as a new stream and destroys it right after.
-void load_palette_entry(Palette& palette, const char* name) {
-    delete palette.load_pal(presentation().archive->open(name));
-}
-
 // A fatal exit in a graphics mode (a missing entry, a sound error) leaves the
 // display in text mode, as the show's own end does.
 void back_to_text_mode() {
@@ -80,16 +74,18 @@ void back_to_text_mode() {
         platform::bios_set_mode(platform::mode_text);
 }
 
+// Every load opens its entry as a new stream, which goes at the end of the
+// load's statement.
 void load_menu_resources(Presentation& p) {
-    load_palette_entry(menu_palette, entry::menu_palette);
-    delete load_raw(menu_picture, p.archive->open(entry::menu_picture));
-    load_palette_entry(viewer_palette, entry::viewer_palette);
-    delete load_raw(viewer_picture, p.archive->open(entry::viewer_picture));
+    menu_palette.load_pal(entry_stream(entry::menu_palette).get());
+    load_raw(menu_picture, entry_stream(entry::menu_picture).get());
+    viewer_palette.load_pal(entry_stream(entry::viewer_palette).get());
+    load_raw(viewer_picture, entry_stream(entry::viewer_picture).get());
 
     // A second run in one process (the tests) must not strand the first
     // run's sprites; nothing else holds them by now.
     if (button_sprites.count > 0) button_sprites.destroy_sprites();
-    delete button_sprites.load(p.archive->open(entry::button_sprites));
+    button_sprites.load(entry_stream(entry::button_sprites).get());
     char why[160];
     if (!check_button_sprites(button_sprites, why, sizeof why)) {
         // Before any mode switch: the terminal is still as the user left it.
@@ -97,9 +93,7 @@ void load_menu_resources(Presentation& p) {
         platform::program_exit(1);
     }
 
-    IFILE* stream = p.archive->open(entry::font);
-    objects().font = std::make_unique<Font>(*stream);
-    delete stream;
+    objects().font = std::make_unique<Font>(*entry_stream(entry::font));
     p.font = objects().font.get();
 }
 
@@ -130,9 +124,7 @@ void set_up_graphics(Presentation& p) {
     o.cursor_background = std::make_unique<Bitmap>(p.cursor_image->width, p.cursor_image->height);
     p.cursor_background = o.cursor_background.get();
 
-    IFILE* mask = p.archive->open(entry::dissolve_mask);
-    build_wipe_table(mask);
-    delete mask;
+    build_wipe_table(entry_stream(entry::dissolve_mask).get());
 }
 
 void run_opening(Screen& screen) {
@@ -147,7 +139,7 @@ void run_opening(Screen& screen) {
 
 void run_menu(Presentation& p) {
     ShowObjects& o = objects();
-    show_picture(*p.screen, &menu_picture, &menu_palette, 0, menu_fade_steps);
+    show_picture(*p.screen, menu_picture, menu_palette, menu_fade_steps);
     // The screen holds the bare menu picture: what each highlight covers.
     for (int i = 0; i < menu_entry_count; ++i) {
         const Bitmap& highlight = *button_sprites.get(i);
@@ -171,10 +163,10 @@ void run_closing(Presentation& p, platform::SoundModule* module) {
     {
         std::unique_ptr<Palette> palette = load_palette(entry::closing_palette);
         std::unique_ptr<Bitmap> picture = load_picture(entry::closing_picture);
-        show_picture(*p.screen, picture.release(), palette.release(), 1, closing_fade_steps);
-    }
+        show_picture(*p.screen, *picture, *palette, closing_fade_steps);
+    } // both go here, the picture's pixels staying on the screen
     wait_retraces(closing_hold_retraces);
-    load_palette_entry(menu_palette, entry::closing_palette);
+    menu_palette.load_pal(entry_stream(entry::closing_palette).get());
 
     // The picture fades to black while the music falls silent with it; the
     // volume is never set to 0.

@@ -11,13 +11,9 @@ class Bitmap;
 class Palette;
 class SpriteSet;
 
-// The menu's fixed tables.  Entry i opens text entry_names[i]
-// (show_content.h), reacts in the rows from entry_bounds[i] (included) to
-// entry_bounds[i + 1] (excluded) across the whole screen, and shows highlight
-// sprite i at highlight_positions[i].  Positions 6 and 7 are the viewer's up
-// and down arrows.  Row 199, the screen's last, belongs to no entry.
-extern const std::int32_t entry_bounds[menu_entry_count + 1];
-extern const std::int32_t highlight_positions[8][2];
+// The text entry that menu entry i opens (entry_names) is in show_content.h;
+// its band of rows and where its highlight goes are in ui/menu_layout.h
+// (entry_bounds, highlight_positions).
 
 // The objects that exist before the entry runs: an empty sprite set, two
 // all-black palettes, two 320x200 pictures.

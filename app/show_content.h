@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+#include "platform/vga.h"
+#include "ui/menu_layout.h"
+
 class SpriteSet;
 
 // The two files the show reads from its data folder.
@@ -39,8 +42,9 @@ constexpr const char* logo = "skelwyn.spr";
 constexpr const char* logo_palette = "skelwyn.pal";
 } // namespace entry
 
-// The menu's texts: entry i of the menu opens entry_names[i].
-constexpr int menu_entry_count = 6;
+// The menu's texts: entry i of the menu opens entry_names[i].  Where the
+// entries lie on the screen is the menu's layout (ui/menu_layout.h).
+constexpr int menu_entry_count = menu_layout::entry_count;
 inline constexpr const char* entry_names[menu_entry_count] = {
     "general.txt", "competit.txt", "features.txt", "howtoget.txt", "contacts.txt", "credits.txt",
 };
@@ -107,8 +111,8 @@ constexpr int show_entry_count = sizeof show_entries / sizeof show_entries[0];
 
 // The show's screen: mode 13h, 320x200 pixels.
 namespace show_screen {
-constexpr std::uint16_t width = 320;
-constexpr std::uint16_t height = 200;
+constexpr std::uint16_t width = platform::linear256_width;
+constexpr std::uint16_t height = platform::linear256_height;
 } // namespace show_screen
 
 // Sprites the show needs from the button sprites: 0-5 the menu highlights,

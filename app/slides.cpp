@@ -1,18 +1,17 @@
 #include "app/slides.h"
 
+#include "app/entry_stream.h"
 #include "app/music.h"
+#include "app/show_content.h"
 #include "gfx/bitmap.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
-#include "res/resource_file.h"
 #include "ui/presentation.h"
 
 namespace {
 
-constexpr std::uint32_t black = 0x00000000;
-constexpr std::uint32_t white = 0x003F3F3F;
-constexpr std::uint16_t picture_width = 320;
-constexpr std::uint16_t picture_height = 200;
+constexpr std::uint16_t picture_width = show_screen::width;
+constexpr std::uint16_t picture_height = show_screen::height;
 
 } // namespace
 
@@ -24,14 +23,13 @@ void wait_retraces(std::int32_t count) {
 
 std::unique_ptr<Bitmap> load_picture(const char* name) {
     auto picture = std::make_unique<Bitmap>(picture_width, picture_height);
-    // Each entry stream lives for exactly one load.
-    delete load_raw(*picture, presentation().archive->open(name));
+    load_raw(*picture, entry_stream(name).get());
     return picture;
 }
 
 std::unique_ptr<Palette> load_palette(const char* name) {
     auto palette = std::make_unique<Palette>();
-    delete palette->load_pal(presentation().archive->open(name));
+    palette->load_pal(entry_stream(name).get());
     return palette;
 }
 
@@ -41,29 +39,23 @@ void show_slide(Screen& screen, const char* picture_name, const char* palette_na
     std::unique_ptr<Bitmap> picture = load_picture(picture_name);
     std::unique_ptr<Palette> target = load_palette(palette_name);
     Palette work;
-    work.set_all(black);
+    work.set_all(Palette::black);
     work.upload_all();
     // Drawn while every colour is black: it cannot be seen yet.
     picture->draw_on(screen, 0, 0);
     work.fade(screen, *target, 0, 255, fade_in);
     if (fade_out != 0) {
         wait_music(position, row);
-        work.set_all(black);
+        work.set_all(Palette::black);
         target->fade(screen, work, 0, 255, fade_out);
     }
 }
 
-void show_picture(Screen& screen, Bitmap* picture, Palette* palette, std::uint8_t release,
+void show_picture(Screen& screen, const Bitmap& picture, const Palette& palette,
                   std::int32_t steps) {
-    {
-        Palette work;
-        work.set_all(white);
-        work.upload_all();
-        picture->draw_on(screen, 0, 0);
-        work.fade(screen, *palette, 0, 255, steps);
-    }
-    if (release == 1) {
-        delete palette;
-        delete picture;
-    }
+    Palette work;
+    work.set_all(Palette::white);
+    work.upload_all();
+    picture.draw_on(screen, 0, 0);
+    work.fade(screen, palette, 0, 255, steps);
 }

@@ -28,7 +28,6 @@ void show_slide(Screen& screen, const char* picture_name, const char* palette_na
                 std::int32_t fade_out);
 
 // Turns the display white, draws the picture and fades to the palette over
-// `steps` steps.  With release 1 picture and palette are destroyed afterwards
-// (the caller hands them over); with any other value both stay the caller's.
-void show_picture(Screen& screen, Bitmap* picture, Palette* palette, std::uint8_t release,
+// `steps` steps.  Picture and palette are borrowed: they stay the caller's.
+void show_picture(Screen& screen, const Bitmap& picture, const Palette& palette,
                   std::int32_t steps);

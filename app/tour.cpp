@@ -2,23 +2,32 @@
 
 #include <algorithm>
 
-#include "app/show.h"
+#include "app/show_content.h"
 #include "platform/mouse_driver.h"
+#include "ui/menu_layout.h"
 #include "ui/mouse.h"
 #include "ui/presentation.h"
-#include "ui/text_viewer.h"
 
 namespace {
 
 using platform::ms_to_ticks;
 using platform::Ticks;
 
-constexpr std::uint8_t left = 1;
-constexpr std::uint8_t right = 2;
-// Any column does: the menu entries and the arrows react across the screen.
-constexpr int menu_x = 160;
-// Right of the text, where the arrows are drawn.
-constexpr int arrow_x = 300;
+using menu_layout::entry_bounds;
+using platform::mouse_left;
+using platform::mouse_right;
+
+// The middle of the screen: any column does for the menu entries, which react
+// across the screen, and any place for a right click.
+constexpr int middle_x = show_screen::width / 2;
+constexpr int middle_y = show_screen::height / 2;
+// The middle of the arrows' strip, right of the text that a page turn repaints.
+constexpr int arrow_x =
+    viewer_layout::text_area_width + (show_screen::width - viewer_layout::text_area_width) / 2;
+// Halfway down the up arrow's band, and as far down the down arrow's: the
+// middle of each half of the screen.
+constexpr int up_row = (viewer_layout::up_top + viewer_layout::up_bottom) / 2;
+constexpr int down_row = viewer_layout::down_top + (up_row - viewer_layout::up_top);
 
 // Where the mouse can go (the show keeps the whole cursor on the screen).
 int reachable_x(int x) {
@@ -61,7 +70,7 @@ void Tour::plan(Ticks t) {
             break;
         case Phase::open_entry: {
             const int y = (entry_bounds[entry] + entry_bounds[entry + 1]) / 2;
-            click_at(t + ms_to_ticks(settle_ms), menu_x, y, left);
+            click_at(t + ms_to_ticks(settle_ms), middle_x, y, mouse_left);
             wait_for(Phase::waiting_viewer, t);
             break;
         }
@@ -71,8 +80,8 @@ void Tour::plan(Ticks t) {
                 forwards = true;
                 wait_for(Phase::turn_pages, t);
                 // Let the page be seen before the first turn.
-                queue.push_back(
-                    {t + ms_to_ticks(settle_ms), true, reachable_x(arrow_x), reachable_y(50), 0});
+                queue.push_back({t + ms_to_ticks(settle_ms), true, reachable_x(arrow_x),
+                                 reachable_y(up_row), 0});
             } else if (patience_over) {
                 phase = Phase::open_entry; // the click went unseen: again
             } else {
@@ -91,7 +100,7 @@ void Tour::plan(Ticks t) {
                 break;
             }
             page_before = viewer.current_page;
-            click_at(t, arrow_x, forwards ? 150 : 50, left);
+            click_at(t, arrow_x, forwards ? down_row : up_row, mouse_left);
             wait_for(Phase::waiting_page, t);
             break;
         case Phase::waiting_page:
@@ -108,7 +117,7 @@ void Tour::plan(Ticks t) {
             }
             break;
         case Phase::close_viewer:
-            click_at(t, arrow_x, 100, right);
+            click_at(t, arrow_x, middle_y, mouse_right);
             wait_for(Phase::waiting_menu, t);
             reads_after_close = -1;
             break;
@@ -129,7 +138,7 @@ void Tour::plan(Ticks t) {
             phase = entry < menu_entry_count ? Phase::open_entry : Phase::end_menu;
             break;
         case Phase::end_menu:
-            click_at(t + ms_to_ticks(settle_ms), menu_x, 100, right);
+            click_at(t + ms_to_ticks(settle_ms), middle_x, middle_y, mouse_right);
             phase = Phase::done;
             break;
         case Phase::done:

@@ -44,7 +44,8 @@ void BM_ScanOutMode12h(benchmark::State& state) {
     platform::reset_vga();
     platform::bios_set_mode(platform::mode_planar16);
     for (std::uint32_t o = 0; o < 38400; ++o) {
-        platform::port_out(platform::vga_port::sequencer_index, 2);
+        platform::port_out(platform::vga_port::sequencer_index,
+                           platform::vga_register::sequencer_map_mask);
         platform::port_out(platform::vga_port::sequencer_data, std::uint8_t(1u << (o % 4)));
         platform::display_write(o, std::uint8_t(o * 13));
     }

@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "app/dissolve.h"
 #include "gfx/bitmap.h"
 #include "gfx/screen.h"
 #include "platform/vga.h"
 #include "res/memory_stream.h"
+#include "ui/dissolve.h"
 #include "ui/menu_entry.h"
 #include "ui/mouse.h"
 #include "ui/region_list.h"

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/dissolve.h"
 #include "fuzz/fuzz_input.h"
 #include "gfx/bitmap.h"
 #include "res/memory_stream.h"
+#include "ui/dissolve.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Bitmap picture(320, 200);

@@ -35,7 +35,7 @@ std::int32_t delta_of(std::uint8_t from, std::uint8_t to, std::int32_t steps) {
 } // namespace
 
 Palette::Palette() {
-    set_all(0);
+    set_all(black);
 }
 
 void Palette::set_all(std::uint32_t value) {

@@ -22,6 +22,10 @@ struct Colour {
 
 class Palette {
   public:
+    // Entry values for set_all, as a little-endian 32-bit number: 00RRGGBBh.
+    static constexpr std::uint32_t black = 0x00000000;
+    static constexpr std::uint32_t white = 0x003F3F3F;
+
     Palette(); // all black
 
     void set_all(std::uint32_t value);

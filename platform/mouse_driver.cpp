@@ -31,7 +31,7 @@ void clamp_position(Driver& d) {
 void mouse_int33(MouseRegs& r) {
     Driver& d = driver();
     switch (r.ax) {
-    case 0x00:
+    case mouse_function::reset:
         if (!d.installed) {
             r.ax = 0;
             return;
@@ -44,38 +44,38 @@ void mouse_int33(MouseRegs& r) {
         d.x = d.host_x;
         d.y = d.host_y;
         clamp_position(d);
-        r.ax = 0xFFFF;
+        r.ax = mouse_installed;
         r.bx = 2;
         return;
-    case 0x01:
+    case mouse_function::show_cursor:
         d.driver_cursor = true;
         return;
-    case 0x02:
+    case mouse_function::hide_cursor:
         d.driver_cursor = false;
         return;
-    case 0x03:
+    case mouse_function::position_and_buttons:
         ++d.reads;
         idle();
         r.bx = d.buttons;
         r.cx = std::uint16_t(d.x);
         r.dx = std::uint16_t(d.y);
         return;
-    case 0x04:
+    case mouse_function::set_position:
         d.x = std::int16_t(r.cx);
         d.y = std::int16_t(r.dx);
         clamp_position(d);
         return;
-    case 0x07:
+    case mouse_function::horizontal_range:
         d.min_x = std::min<int>(std::int16_t(r.cx), std::int16_t(r.dx));
         d.max_x = std::max<int>(std::int16_t(r.cx), std::int16_t(r.dx));
         clamp_position(d);
         return;
-    case 0x08:
+    case mouse_function::vertical_range:
         d.min_y = std::min<int>(std::int16_t(r.cx), std::int16_t(r.dx));
         d.max_y = std::max<int>(std::int16_t(r.cx), std::int16_t(r.dx));
         clamp_position(d);
         return;
-    case 0x0F:
+    case mouse_function::mickey_ratio:
         return; // one mickey per pixel: positions come from an absolute pointer
     default:
         return;
@@ -92,7 +92,7 @@ void mouse_host_move(int x, int y) {
 }
 
 void mouse_host_buttons(std::uint8_t buttons) {
-    driver().buttons = buttons & 3;
+    driver().buttons = buttons & (mouse_left | mouse_right);
 }
 
 void mouse_set_installed(bool installed) {

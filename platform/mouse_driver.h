@@ -11,6 +11,25 @@
 
 namespace platform {
 
+// Function numbers, passed in AX.
+namespace mouse_function {
+constexpr std::uint16_t reset = 0x00;
+constexpr std::uint16_t show_cursor = 0x01;
+constexpr std::uint16_t hide_cursor = 0x02;
+constexpr std::uint16_t position_and_buttons = 0x03;
+constexpr std::uint16_t set_position = 0x04;
+constexpr std::uint16_t horizontal_range = 0x07;
+constexpr std::uint16_t vertical_range = 0x08;
+constexpr std::uint16_t mickey_ratio = 0x0F;
+} // namespace mouse_function
+
+// AX after a reset when a driver is installed.
+constexpr std::uint16_t mouse_installed = 0xFFFF;
+
+// The button bits of function 03h's BX, and of the host's mouse_host_buttons.
+constexpr std::uint8_t mouse_left = 0x01;
+constexpr std::uint8_t mouse_right = 0x02;
+
 struct MouseRegs {
     std::uint16_t ax = 0;
     std::uint16_t bx = 0;
@@ -22,8 +41,8 @@ struct MouseRegs {
 // calls idle() once: the host may block briefly there while nothing changes.
 void mouse_int33(MouseRegs& regs);
 
-// Host side: the pointer in emulated pixels, the buttons (bit 0 left, bit 1
-// right), and whether a driver is installed at all (--no-mouse).
+// Host side: the pointer in emulated pixels, the buttons (mouse_left and
+// mouse_right), and whether a driver is installed at all (--no-mouse).
 void mouse_host_move(int x, int y);
 void mouse_host_buttons(std::uint8_t buttons);
 void mouse_set_installed(bool installed);

@@ -60,7 +60,7 @@ bool number(std::string_view s, std::int64_t limit, std::int64_t& out) {
 // Each check returns false with what is wrong in `why`.
 bool button_of(std::string_view s, std::string_view event, int& button, std::string& why) {
     if (s == "left" || s == "right") {
-        button = s == "left" ? 1 : 2;
+        button = s == "left" ? mouse_left : mouse_right;
         return true;
     }
     why = std::string(event) + " needs left or right, found '" + shown(s) + "'";

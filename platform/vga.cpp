@@ -11,6 +11,8 @@ namespace platform {
 
 namespace {
 
+using namespace vga_register;
+
 struct Vga {
     std::uint8_t mode = mode_text;
     Ticks mode_origin = 0; // the frame timing restarts with every mode set
@@ -19,15 +21,15 @@ struct Vga {
     std::array<std::array<std::uint8_t, display_window_size>, 4> planes{}; // mode 12h
     std::array<std::uint8_t, 4> latch{};
 
-    std::array<std::uint8_t, 21> attribute{};
+    std::array<std::uint8_t, attribute_count> attribute{};
     std::uint8_t attribute_index = 0;
     bool attribute_flip_data = false; // false: the next 3C0h write is an index
-    bool display_enabled = true;      // attribute index bit 5
+    bool display_enabled = true;      // attribute_display_on in the index
 
-    std::array<std::uint8_t, 5> sequencer{};
+    std::array<std::uint8_t, sequencer_count> sequencer{};
     std::uint8_t sequencer_index = 0;
 
-    std::array<std::uint8_t, 9> graphics{};
+    std::array<std::uint8_t, graphics_count> graphics{};
     std::uint8_t graphics_index = 0;
 
     std::array<std::uint8_t, 768> dac{};
@@ -49,31 +51,30 @@ void set_dac(Vga& v, int index, int r, int g, int b) {
     v.dac[std::size_t(index) * 3 + 2] = std::uint8_t(b & 0x3F);
 }
 
-// The 64 colours of the EGA palette: bits 0-2 blue, green, red at 2/3, bits
-// 3-5 the same at 1/3.
-void load_ega_colours(Vga& v) {
-    for (int i = 0; i < 64; ++i) {
-        const int b = ((i & 1) ? 42 : 0) + ((i & 8) ? 21 : 0);
-        const int g = ((i & 2) ? 42 : 0) + ((i & 16) ? 21 : 0);
-        const int r = ((i & 4) ? 42 : 0) + ((i & 32) ? 21 : 0);
-        set_dac(v, i, r, g, b);
-    }
+// DAC entry `index` as EGA colour `ega`: bits 0-2 blue, green, red at 2/3,
+// bits 3-5 the same at 1/3.
+void set_ega_colour(Vga& v, int index, int ega) {
+    auto level = [ega](int two_thirds, int one_third) {
+        return ((ega & two_thirds) ? 42 : 0) + ((ega & one_third) ? 21 : 0);
+    };
+    set_dac(v, index, level(4, 32), level(2, 16), level(1, 8));
 }
 
-constexpr std::array<std::uint8_t, 16> ega_attribute_palette = {
+// The 64 colours of the EGA palette.
+void load_ega_colours(Vga& v) {
+    for (int i = 0; i < 64; ++i)
+        set_ega_colour(v, i, i);
+}
+
+constexpr std::array<std::uint8_t, attribute_palette_count> ega_attribute_palette = {
     0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
 
 // The BIOS's 256-colour default: the 16 text colours, a grey ramp, then
 // 24 hues at three saturations and three intensities.
 void load_default_256(Vga& v) {
     v.dac.fill(0);
-    for (int i = 0; i < 16; ++i) {
-        const int e = ega_attribute_palette[std::size_t(i)];
-        const int b = ((e & 1) ? 42 : 0) + ((e & 8) ? 21 : 0);
-        const int g = ((e & 2) ? 42 : 0) + ((e & 16) ? 21 : 0);
-        const int r = ((e & 4) ? 42 : 0) + ((e & 32) ? 21 : 0);
-        set_dac(v, i, r, g, b);
-    }
+    for (std::size_t i = 0; i < ega_attribute_palette.size(); ++i)
+        set_ega_colour(v, int(i), ega_attribute_palette[i]);
     static constexpr std::array<int, 16> grey = {0,  5,  8,  11, 14, 17, 20, 24,
                                                  28, 32, 36, 40, 45, 50, 56, 63};
     for (int i = 0; i < 16; ++i)
@@ -162,10 +163,12 @@ std::uint8_t port_in(std::uint16_t port) {
     case vga_port::input_status_1: {
         v.attribute_flip_data = false;
         // Bit 0 (display not drawing) is also set during the vertical retrace.
-        return in_vertical_retrace(now()) ? std::uint8_t(input_status_retrace | 0x01) : 0;
+        return in_vertical_retrace(now())
+                   ? std::uint8_t(input_status_retrace | input_status_not_drawing)
+                   : 0;
     }
     case vga_port::attribute_index:
-        return std::uint8_t(v.attribute_index | (v.display_enabled ? 0x20 : 0));
+        return std::uint8_t(v.attribute_index | (v.display_enabled ? attribute_display_on : 0));
     case vga_port::attribute_data_read:
         return v.attribute_index < v.attribute.size() ? v.attribute[v.attribute_index] : 0;
     case vga_port::sequencer_index:
@@ -198,8 +201,8 @@ void port_out(std::uint16_t port, std::uint8_t value) {
     case vga_port::attribute_index:
         ++v.changes;
         if (!v.attribute_flip_data) {
-            v.attribute_index = value & 0x1F;
-            v.display_enabled = (value & 0x20) != 0;
+            v.attribute_index = value & attribute_index_mask;
+            v.display_enabled = (value & attribute_display_on) != 0;
         } else if (v.attribute_index < v.attribute.size()) {
             v.attribute[v.attribute_index] = value;
         }
@@ -260,20 +263,20 @@ void bios_set_mode(std::uint8_t mode) {
     v.dac_write_component = v.dac_read_component = 0;
 
     if (mode == mode_linear256) {
-        for (std::size_t i = 0; i < 16; ++i)
+        for (std::size_t i = 0; i < attribute_palette_count; ++i)
             v.attribute[i] = std::uint8_t(i);
-        v.attribute[0x10] = 0x41;
-        v.graphics[5] = 0x40;
-        v.sequencer[4] = 0x0E;
+        v.attribute[attribute_mode_control] = 0x41;
+        v.graphics[graphics_mode] = 0x40;
+        v.sequencer[sequencer_memory_mode] = 0x0E;
         load_default_256(v);
     } else {
-        for (std::size_t i = 0; i < 16; ++i)
+        for (std::size_t i = 0; i < attribute_palette_count; ++i)
             v.attribute[i] = ega_attribute_palette[i];
-        v.attribute[0x10] = mode == mode_planar16 ? 0x01 : 0x0C;
+        v.attribute[attribute_mode_control] = mode == mode_planar16 ? 0x01 : 0x0C;
         v.dac.fill(0);
         load_ega_colours(v);
     }
-    v.attribute[0x12] = 0x0F;
+    v.attribute[attribute_plane_enable] = 0x0F;
 }
 
 std::uint8_t bios_current_mode() {
@@ -293,10 +296,11 @@ void display_write(std::uint32_t offset, std::uint8_t value) {
         return;
     }
     // Write mode 0: set/reset, logical function, bit mask against the latches.
-    const std::uint8_t map_mask = v.sequencer[2];
-    const std::uint8_t set_reset = v.graphics[0], enable = v.graphics[1];
-    const int function = (v.graphics[3] >> 3) & 3;
-    const std::uint8_t bit_mask = v.graphics[8];
+    const std::uint8_t map_mask = v.sequencer[sequencer_map_mask];
+    const std::uint8_t set_reset = v.graphics[graphics_set_reset];
+    const std::uint8_t enable = v.graphics[graphics_enable_set_reset];
+    const int function = (v.graphics[graphics_function_select] >> 3) & 3;
+    const std::uint8_t bit_mask = v.graphics[graphics_bit_mask];
     for (std::size_t p = 0; p < 4; ++p) {
         if (!(map_mask & (1u << p))) continue;
         std::uint8_t data = value;
@@ -325,15 +329,15 @@ std::uint8_t display_read(std::uint32_t offset) {
     if (v.mode != mode_planar16) return v.linear[offset];
     for (std::size_t p = 0; p < 4; ++p)
         v.latch[p] = v.planes[p][offset];
-    return v.planes[v.graphics[4] & 3][offset];
+    return v.planes[v.graphics[graphics_read_map] & 3][offset];
 }
 
 int screen_width() {
     switch (vga().mode) {
     case mode_linear256:
-        return 320;
+        return linear256_width;
     case mode_planar16:
-        return 640;
+        return planar16_width;
     default:
         return 0;
     }
@@ -342,9 +346,9 @@ int screen_width() {
 int screen_height() {
     switch (vga().mode) {
     case mode_linear256:
-        return 200;
+        return linear256_height;
     case mode_planar16:
-        return 480;
+        return planar16_height;
     default:
         return 0;
     }
@@ -355,28 +359,29 @@ void scan_out(std::uint8_t* out) {
     const int w = screen_width(), h = screen_height();
     if (w == 0) return;
     if (!v.display_enabled) {
-        std::memset(out, v.attribute[0x11], std::size_t(w) * std::size_t(h));
+        std::memset(out, v.attribute[attribute_overscan], std::size_t(w) * std::size_t(h));
         return;
     }
     if (v.mode == mode_linear256) {
-        std::memcpy(out, v.linear.data(), 64000);
+        std::memcpy(out, v.linear.data(), std::size_t(linear256_width) * linear256_height);
         return;
     }
     // Mode 12h: four planes, most significant bit leftmost, through the
     // colour plane enable, the palette registers and the colour select.
-    const std::uint8_t plane_enable = v.attribute[0x12] & 0x0F;
-    const std::uint8_t mode_control = v.attribute[0x10];
-    const std::uint8_t colour_select = v.attribute[0x14];
-    std::array<std::uint8_t, 16> lookup{};
-    for (std::size_t c = 0; c < 16; ++c) {
+    const std::uint8_t plane_enable = v.attribute[attribute_plane_enable] & 0x0F;
+    const std::uint8_t mode_control = v.attribute[attribute_mode_control];
+    const std::uint8_t colour_select = v.attribute[attribute_colour_select];
+    std::array<std::uint8_t, attribute_palette_count> lookup{};
+    for (std::size_t c = 0; c < attribute_palette_count; ++c) {
         std::uint8_t p = v.attribute[c & plane_enable] & 0x3F;
-        if (mode_control & 0x80) p = std::uint8_t((p & 0x0F) | ((colour_select & 0x03) << 4));
+        if (mode_control & mode_control_palette_bits_select)
+            p = std::uint8_t((p & 0x0F) | ((colour_select & 0x03) << 4));
         p = std::uint8_t(p | ((colour_select & 0x0C) << 4));
         lookup[c] = p;
     }
     for (int y = 0; y < h; ++y) {
         for (int xb = 0; xb < w / 8; ++xb) {
-            const std::size_t offset = std::size_t(y) * 80 + std::size_t(xb);
+            const std::size_t offset = std::size_t(y) * planar16_row_bytes + std::size_t(xb);
             const std::uint8_t b0 = v.planes[0][offset], b1 = v.planes[1][offset];
             const std::uint8_t b2 = v.planes[2][offset], b3 = v.planes[3][offset];
             std::uint8_t* dst = out + std::size_t(y) * std::size_t(w) + std::size_t(xb) * 8;

@@ -1,16 +1,18 @@
 // The VGA as the show's code sees it: I/O ports, display memory at A0000h and
 // the video BIOS mode set (interrupt 10h, AH = 00h).
 //
-// Ports emulated:
+// Ports emulated (vga_port below):
 //   3DAh  input status register 1 (read): bit 3 set during the vertical
 //         retrace, bit 0 set while the display is not drawing; reading it
 //         resets the attribute controller's index/data flip-flop.
 //   3C0h  attribute controller index/data (written alternately), 3C1h data read.
-//         Index bit 5 set = the display shows the picture.
-//   3C4h/3C5h  sequencer index/data (map mask = register 2).
+//   3C4h/3C5h  sequencer index/data.
 //   3C7h/3C8h/3C9h  DAC read index, write index, data (6-bit levels; the
 //         index advances after every third data access).
-//   3CEh/3CFh  graphics controller index/data (write mode 0, bit mask = 8).
+//   3CEh/3CFh  graphics controller index/data (write mode 0).
+// The registers behind the index ports, and the bits the show uses in them,
+// are named in vga_register below: the one list of them for the emulation and
+// for every part of the show that programs the VGA.
 #pragma once
 
 #include <cstdint>
@@ -32,12 +34,52 @@ constexpr std::uint16_t graphics_data = 0x3CF;
 constexpr std::uint16_t input_status_1 = 0x3DA;
 } // namespace vga_port
 
-constexpr std::uint8_t input_status_retrace = 0x08;
+// Input status register 1 (3DAh).
+constexpr std::uint8_t input_status_retrace = 0x08;     // bit 3: vertical retrace
+constexpr std::uint8_t input_status_not_drawing = 0x01; // bit 0
+
+namespace vga_register {
+// Attribute controller, through 3C0h.  The index byte also carries bit 5:
+// set, the display shows the picture; clear, it shows the overscan colour.
+constexpr std::uint8_t attribute_palette_count = 16; // palette registers 00h-0Fh
+constexpr std::uint8_t attribute_mode_control = 0x10;
+constexpr std::uint8_t attribute_overscan = 0x11;
+constexpr std::uint8_t attribute_plane_enable = 0x12;
+constexpr std::uint8_t attribute_colour_select = 0x14;
+constexpr std::uint8_t attribute_count = 0x15;
+constexpr std::uint8_t attribute_index_mask = 0x1F;
+constexpr std::uint8_t attribute_display_on = 0x20; // in the index byte
+// Mode control bit 7: palette bits 5-4 from the colour select register.
+constexpr std::uint8_t mode_control_palette_bits_select = 0x80;
+
+// Sequencer, through 3C4h/3C5h.
+constexpr std::uint8_t sequencer_map_mask = 0x02; // the planes a write reaches
+constexpr std::uint8_t sequencer_memory_mode = 0x04;
+constexpr std::uint8_t sequencer_count = 5;
+
+// Graphics controller, through 3CEh/3CFh.
+constexpr std::uint8_t graphics_set_reset = 0x00;
+constexpr std::uint8_t graphics_enable_set_reset = 0x01;
+constexpr std::uint8_t graphics_function_select = 0x03; // bits 4-3: logical function
+constexpr std::uint8_t graphics_read_map = 0x04;
+constexpr std::uint8_t graphics_mode = 0x05;
+constexpr std::uint8_t graphics_bit_mask = 0x08; // the bits taken from the processor
+constexpr std::uint8_t graphics_count = 9;
+} // namespace vga_register
 
 // BIOS video modes used by the show.
 constexpr std::uint8_t mode_text = 0x03;      // 80x25 colour text
 constexpr std::uint8_t mode_planar16 = 0x12;  // 640x480, 16 colours, 4 planes
 constexpr std::uint8_t mode_linear256 = 0x13; // 320x200, 256 colours, linear
+
+// The pictures of the two graphics modes.  Mode 13h: one byte a pixel, rows of
+// 320 bytes from the start of display memory.  Mode 12h: four bit planes, the
+// most significant bit leftmost, rows of 80 bytes in each.
+constexpr std::uint16_t linear256_width = 320;
+constexpr std::uint16_t linear256_height = 200;
+constexpr std::uint16_t planar16_width = 640;
+constexpr std::uint16_t planar16_height = 480;
+constexpr std::uint16_t planar16_row_bytes = planar16_width / 8;
 
 std::uint8_t port_in(std::uint16_t port);
 void port_out(std::uint16_t port, std::uint8_t value);

@@ -114,10 +114,10 @@ bool IRESFILE::read_directory(long file_size) {
         }
         ResEntry& e = directory[i];
         std::memcpy(e.name, record, name_field);
-        e.size = le32(record + 15);
-        e.packed_size = le32(record + 19);
-        e.offset = le32(record + 23);
-        e.aux = le32(record + 27);
+        e.size = le32(record + size_at);
+        e.packed_size = le32(record + packed_size_at);
+        e.offset = le32(record + offset_at);
+        e.aux = le32(record + aux_at);
         if (std::uint64_t{e.offset} + e.packed_size > static_cast<std::uint64_t>(directory_start)) {
             char shown[name_field];
             printable(e.name, shown);

@@ -24,8 +24,16 @@ struct ResEntry {
 // Slot order: open, is_open, destructor.
 class IRESFILE {
   public:
-    static constexpr std::uint32_t record_size = 31;
+    // A directory record on disk: the name (NUL-terminated, name_field bytes),
+    // then four little-endian 32-bit fields at these byte offsets.  The
+    // archive writer lays records out by the same names.
     static constexpr std::uint32_t name_field = 15;
+    static constexpr std::uint32_t size_at = 15;
+    static constexpr std::uint32_t packed_size_at = 19;
+    static constexpr std::uint32_t offset_at = 23;
+    static constexpr std::uint32_t aux_at = 27;
+    static constexpr std::uint32_t record_size = 31;
+    static_assert(size_at == name_field && aux_at + 4 == record_size);
     static constexpr std::uint32_t file_name_size = 255;
 
     // Never fails.  A file that cannot be opened gives an archive without

@@ -8,11 +8,11 @@
 
 namespace {
 
-constexpr std::uint16_t driver_installed = 0xFFFF;
+namespace function = platform::mouse_function;
 
-std::uint16_t int33(std::uint16_t function, std::uint16_t cx = 0, std::uint16_t dx = 0) {
+std::uint16_t int33(std::uint16_t number, std::uint16_t cx = 0, std::uint16_t dx = 0) {
     platform::MouseRegs regs;
-    regs.ax = function;
+    regs.ax = number;
     regs.cx = cx;
     regs.dx = dx;
     platform::mouse_int33(regs);
@@ -34,7 +34,7 @@ Mouse::Mouse(std::uint16_t range_x, std::uint16_t range_y) {
     x = y = prev_x = prev_y = 0;
     buttons = prev_buttons = 0;
 
-    if (int33(0x00) != driver_installed) {
+    if (int33(function::reset) != platform::mouse_installed) {
         platform::bios_set_mode(platform::mode_text);
         std::fputs("\n\nYou need a >MOUSE< to run this !!!\n\n", stderr);
         platform::program_exit(255);
@@ -45,15 +45,15 @@ Mouse::Mouse(std::uint16_t range_x, std::uint16_t range_y) {
     driver_cursor_shown = false;
     // One mickey per pixel on both axes: positions come back in the units the
     // ranges are given in, screen pixels.
-    int33(0x0F, 8, 8);
-    int33(0x07, 0, range_x);
-    int33(0x08, 0, range_y);
-    int33(0x04, range_x / 2, range_y / 2);
+    int33(function::mickey_ratio, 8, 8);
+    int33(function::horizontal_range, 0, range_x);
+    int33(function::vertical_range, 0, range_y);
+    int33(function::set_position, range_x / 2, range_y / 2);
 }
 
 void Mouse::poll() {
     platform::MouseRegs regs;
-    regs.ax = 0x03;
+    regs.ax = function::position_and_buttons;
     platform::mouse_int33(regs);
     const std::uint8_t now_buttons = std::uint8_t(regs.bx & 0xFF);
     const std::uint16_t nx = clamp_to(regs.cx, limit_x);
@@ -72,12 +72,12 @@ void Mouse::poll() {
 
 void Mouse::show_driver_cursor() {
     if (driver_cursor_shown) return;
-    int33(0x01);
+    int33(function::show_cursor);
     driver_cursor_shown = true;
 }
 
 void Mouse::hide_driver_cursor() {
     if (!driver_cursor_shown) return;
-    int33(0x02);
+    int33(function::hide_cursor);
     driver_cursor_shown = false;
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/mouse_driver.h"
+
 class Mouse {
   public:
     // Resets the driver and gives it the range 0..limit on both axes, with the
@@ -17,8 +19,8 @@ class Mouse {
     void poll();
 
     // Press edges of the last poll; they never talk to the driver.
-    bool left_clicked() const { return (buttons & 1) && !(prev_buttons & 1); }
-    bool right_clicked() const { return (buttons & 2) && !(prev_buttons & 2); }
+    bool left_clicked() const { return pressed(platform::mouse_left); }
+    bool right_clicked() const { return pressed(platform::mouse_right); }
 
     // The driver's own cursor (functions 01h and 02h).  Nothing in the show
     // calls these: the pointer is the software cursor.
@@ -36,6 +38,11 @@ class Mouse {
     std::uint16_t x = 0;
     std::uint16_t prev_y = 0;
     std::uint16_t y = 0;
-    std::uint8_t prev_buttons = 0; // bit 0 left, bit 1 right
+    std::uint8_t prev_buttons = 0; // platform::mouse_left, mouse_right
     std::uint8_t buttons = 0;
+
+  private:
+    bool pressed(std::uint8_t button) const {
+        return (buttons & button) && !(prev_buttons & button);
+    }
 };

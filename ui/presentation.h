@@ -1,12 +1,8 @@
 // The program-wide objects, reached by every part of the show through this one
 // context.  The program entry creates the objects and fills the pointers in the
-// order it makes them; nothing else creates one.  The state of the software
-// cursor and of the text viewer, one set each for the whole program, lives
-// here too.
-//
-// The dissolve belongs to the presentation sequence, above this layer; the
-// viewer borrows it through the two entry points that the sequence stores
-// here when it builds the wipe table.
+// order it makes them; nothing else creates one (the wipe table is made by
+// build_wipe_table, which the entry calls).  The state of the software cursor
+// and of the text viewer, one set each for the whole program, lives here too.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +19,6 @@ class Screen;
 class SpriteSet;
 class TextDocument;
 struct WipeTable;
-
-// Reveals a 320x200 picture in mask-colour order, n colours per retrace.
-using DissolveFn = void (*)(const WipeTable& table, const Bitmap& picture, std::int32_t n);
 
 struct CursorState {
     bool cursor_shown = false;
@@ -60,8 +53,6 @@ struct Presentation {
     Mouse* mouse = nullptr;
     Bitmap* cursor_background = nullptr;
     const WipeTable* wipe_table = nullptr;
-    DissolveFn dissolve_ascending = nullptr;
-    DissolveFn dissolve_descending = nullptr;
 
     CursorState cursor;
     ViewerState viewer;

@@ -8,6 +8,7 @@
 #include "res/resource_file.h"
 #include "res/text_document.h"
 #include "ui/cursor.h"
+#include "ui/dissolve.h"
 #include "ui/presentation.h"
 #include "ui/push_button.h"
 #include "ui/region_list.h"
@@ -18,10 +19,10 @@ namespace {
 
 // Without a wipe table (a show that never built one) the picture simply
 // replaces the screen.
-void reveal(DissolveFn dissolve, const Bitmap& picture) {
+void reveal(DissolveOrder order, const Bitmap& picture) {
     Presentation& p = presentation();
-    if (dissolve && p.wipe_table)
-        dissolve(*p.wipe_table, picture, dissolve_speed);
+    if (p.wipe_table)
+        dissolve(*p.wipe_table, picture, dissolve_speed, order);
     else
         picture.draw_on(*p.screen, 0, 0);
 }
@@ -40,12 +41,13 @@ std::unique_ptr<Bitmap> background_under(std::int32_t sprite, std::int32_t x, st
 void open_text_entry(const char* entry_name) {
     Presentation& p = presentation();
     hide_cursor();
-    // Building the document consumes the reader, its stream and the entry's file.
-    auto* document = new TextDocument(new LineReader(p.archive->open(entry_name)));
+    // The reader takes the stream; building the document consumes the reader,
+    // its stream and the entry's file.
+    auto document = std::make_unique<TextDocument>(new LineReader(p.archive->open(entry_name)));
     run_text_viewer(*document);
-    delete document;
+    document.reset();
     p.viewer.viewed_document = nullptr;
-    reveal(p.dissolve_descending, *p.menu_picture);
+    reveal(DissolveOrder::descending, *p.menu_picture);
 }
 
 void run_text_viewer(TextDocument& document) {
@@ -54,7 +56,7 @@ void run_text_viewer(TextDocument& document) {
     v.current_page = 0;
     {
         std::unique_ptr<Bitmap> picture = build_first_page(document);
-        reveal(p.dissolve_ascending, *picture);
+        reveal(DissolveOrder::ascending, *picture);
     }
 
     RegionList list(p.mouse);

@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "content/generators/art_kit.h"
+#include "platform/vga.h"
 
 int main(int argc, char** argv) {
     const char* me = "mask";
     if (argc < 2) return art::fail(me, "usage: mask OUTPUT_DIR [FONT_DIR]");
-    constexpr int W = 320, H = 200;
+    constexpr int W = platform::linear256_width, H = platform::linear256_height;
 
     std::vector<double> key(std::size_t(W) * H);
     const double reach = std::hypot(160.0, 100.0);

@@ -21,8 +21,8 @@ using art::hex;
 using art::Picture;
 using art::Ramp;
 
-constexpr int W = 320;
-constexpr int H = 200;
+constexpr int W = platform::linear256_width;
+constexpr int H = platform::linear256_height;
 
 using namespace menu_layout;
 
@@ -455,7 +455,7 @@ int main(int argc, char** argv) {
         return p.save(out + name, error);
     };
     if (!save(menu, "menu1.png")) return art::fail(me, error);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < entry_count; ++i) {
         Picture sprite =
             lit.crop(labels[i].x, labels[i].y, placed[std::size_t(i)].width, label_height);
         if (!save(sprite, "hilite" + std::to_string(i) + ".png")) return art::fail(me, error);
@@ -470,10 +470,10 @@ int main(int argc, char** argv) {
         const char* name;
         int x, y;
         bool up, lit;
-    } arrows[] = {{"up.png", up_x, up_y, true, false},
-                  {"up_hover.png", up_x, up_y, true, true},
-                  {"down.png", down_x, down_y, false, false},
-                  {"down_hover.png", down_x, down_y, false, true}};
+    } arrows[] = {{"up.png", viewer_layout::up_x, viewer_layout::up_y, true, false},
+                  {"up_hover.png", viewer_layout::up_x, viewer_layout::up_y, true, true},
+                  {"down.png", viewer_layout::down_x, viewer_layout::down_y, false, false},
+                  {"down_hover.png", viewer_layout::down_x, viewer_layout::down_y, false, true}};
     for (const Arrow& a : arrows) {
         Picture with = viewer;
         draw_arrow(with, k, a.x, a.y, a.up, a.lit);

@@ -1,32 +1,30 @@
-// Where the menu's pieces lie and which palette entries carry them: shared by
-// the menu generator and the checks on what it draws.
+// What the menu generator draws beyond where the show puts it: the labels'
+// words and height, the arrows' size and the palette entries with a fixed
+// meaning.  Shared by the menu generator and the checks on what it draws.
+// Where the pieces lie is the show's own layout (ui/menu_layout.h).
 #pragma once
 
 #include <cstdint>
 
+#include "ui/menu_layout.h"
+
 namespace menu_layout {
 
-// Where each highlight goes on the screen; the show's menu places its sprites
-// at these corners and reacts in the row bands between the bounds.
+// Each label is drawn where the show places its highlight.
 struct Label {
     const char* text;
     int x, y;
 };
-inline constexpr Label labels[6] = {
-    {"General information", 113, 54}, {"Competitions", 94, 80}, {"Features", 84, 108},
-    {"How to get there", 80, 132},    {"Contacts", 83, 154},    {"Credits", 92, 173}};
-inline constexpr int row_bounds[7] = {0, 77, 104, 130, 152, 171, 199};
+constexpr Label label_at(int i, const char* text) {
+    return {text, highlight_positions[i][0], highlight_positions[i][1]};
+}
+inline constexpr Label labels[entry_count] = {
+    label_at(0, "General information"), label_at(1, "Competitions"), label_at(2, "Features"),
+    label_at(3, "How to get there"),    label_at(4, "Contacts"),     label_at(5, "Credits")};
 inline constexpr int label_height = 17; // fits every band: 54..70, ..., 173..189
 
-// The viewer's arrows, at the corners the viewer draws them; a page turn
-// repaints the columns left of page_repaint_width.
-inline constexpr int up_x = 278, up_y = 63;
-inline constexpr int down_x = 280, down_y = 106;
+// The viewer's arrow sprites, drawn at the viewer's arrow corners.
 inline constexpr int arrow_w = 36, arrow_h = 34;
-inline constexpr int page_repaint_width = 280;
-
-// The viewer's text: first line at (10, 10), 13 pixels apart, 13 lines.
-inline constexpr int text_x = 10, text_y = 10, line_pitch = 13, page_lines = 13;
 
 // Palette entries of the menu's palette with a fixed meaning.
 inline constexpr int label_first = 178, label_count = 16; // the unlit lettering

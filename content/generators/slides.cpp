@@ -8,6 +8,7 @@
 #include <string>
 
 #include "content/generators/art_kit.h"
+#include "platform/vga.h"
 
 namespace {
 
@@ -17,8 +18,8 @@ using art::Ramp;
 using art::Rgb;
 
 constexpr double pi = 3.14159265358979323846;
-constexpr int W = 320;
-constexpr int H = 200;
+constexpr int W = platform::linear256_width;
+constexpr int H = platform::linear256_height;
 
 // Palette plan shared by the slides: 1-127 the backdrop, 128-191 the title
 // lettering, 192-193 outline and shadow, 194-225 the second lettering,

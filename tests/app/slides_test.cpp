@@ -63,11 +63,11 @@ TEST_F(Slides, SlideWithoutFadeOutFadesInFromBlackAndStays) {
     EXPECT_EQ(platform::dac_levels()[7 * 3], 62);
 }
 
-TEST_F(Slides, ShowPictureFadesFromWhiteAndKeepsPictureAndPaletteWithReleaseZero) {
+TEST_F(Slides, ShowPictureFadesFromWhiteAndLeavesPictureAndPaletteToTheCaller) {
     Bitmap picture = fixture::solid(320, 200, 9);
     Palette palette;
     palette.set_all(0);
-    show_picture(*screen, &picture, &palette, 0, 32);
+    show_picture(*screen, picture, palette, 32);
     screen->wait_retrace();
     // White first, then 31 steps down to 1 (a fall of 63 over 32 steps).
     std::vector<int> levels;

@@ -23,6 +23,7 @@
 namespace {
 
 namespace ml = menu_layout;
+namespace vl = viewer_layout;
 
 platform::IndexedPng load(const std::string& name) {
     platform::IndexedPng png;
@@ -51,8 +52,8 @@ TEST(MenuHighlights, EachLightsExactlyTheLabelItCovers) {
         const int x0 = ml::labels[i].x, y0 = ml::labels[i].y;
         // Inside the screen and inside the entry's band of rows.
         ASSERT_LE(x0 + hl.width, 320);
-        ASSERT_GE(y0, ml::row_bounds[i]);
-        ASSERT_LE(y0 + hl.height, ml::row_bounds[i + 1]);
+        ASSERT_GE(y0, ml::entry_bounds[i]);
+        ASSERT_LE(y0 + hl.height, ml::entry_bounds[i + 1]);
 
         std::set<std::pair<int, int>> unlit, lit;
         int changed = 0;
@@ -86,8 +87,8 @@ TEST(ViewerArrows, DifferFromTheViewerPictureOnlyWhereTheArrowIs) {
         const char* normal;
         const char* hover;
         int x, y;
-    } cases[] = {{"up.png", "up_hover.png", ml::up_x, ml::up_y},
-                 {"down.png", "down_hover.png", ml::down_x, ml::down_y}};
+    } cases[] = {{"up.png", "up_hover.png", vl::up_x, vl::up_y},
+                 {"down.png", "down_hover.png", vl::down_x, vl::down_y}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.normal);
         const platform::IndexedPng normal = load(c.normal), hover = load(c.hover);
@@ -101,7 +102,7 @@ TEST(ViewerArrows, DifferFromTheViewerPictureOnlyWhereTheArrowIs) {
                 const std::uint8_t v = px(viewer, c.x + x, c.y + y);
                 // The columns a page turn repaints from the bare picture stay bare,
                 // so the repaint never chops the arrow.
-                if (c.x + x < ml::page_repaint_width) {
+                if (c.x + x < vl::text_area_width) {
                     EXPECT_EQ(px(normal, x, y), v);
                     EXPECT_EQ(px(hover, x, y), v);
                 }
@@ -209,7 +210,7 @@ TEST(ViewerFont, FitsTheLinePitchAndReadsOnThePage) {
               4 * 4)
         << "the accented letters have glyphs";
     EXPECT_GE(ink.top, 10);
-    EXPECT_LT(ink.bottom, 10 + ml::line_pitch) << "lines would run into each other";
+    EXPECT_LT(ink.bottom, 10 + vl::line_pitch) << "lines would run into each other";
     EXPECT_EQ(ink.colours, (std::set<std::uint8_t>{ml::text_ink, ml::text_shadow}));
     // Letters stand apart: "ll" is wider than "l" by more than one stroke.
     EXPECT_GT(draw_line(*f.font, "ll", 100, 0, 0).right,
@@ -224,8 +225,8 @@ TEST(ViewerFont, FitsTheLinePitchAndReadsOnThePage) {
         brightest_page = std::max(brightest_page, luminance(menu, c));
     EXPECT_GT(luminance(menu, ml::text_ink) - brightest_page, 0.5);
     // The page under the text is the page's own colours.
-    for (int y = ml::text_y; y < ml::text_y + ml::page_lines * ml::line_pitch; ++y)
-        for (int x = ml::text_x - 4; x < 272; ++x) {
+    for (int y = vl::text_y; y < vl::text_y + vl::lines_per_page * vl::line_pitch; ++y)
+        for (int x = vl::text_x - 4; x < 272; ++x) {
             int v = px(viewer, x, y);
             ASSERT_TRUE(v >= ml::panel_first && v < ml::panel_first + ml::panel_count)
                 << "(" << x << ", " << y << ")";
@@ -246,7 +247,7 @@ TEST(ViewerFont, EveryLineOfTheTextsStaysOnThePage) {
             ++number;
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (line.size() > 80) line.resize(80); // the show keeps 80 characters
-            Inked ink = draw_line(*f.font, line, 2000, ml::text_x, 0);
+            Inked ink = draw_line(*f.font, line, 2000, vl::text_x, 0);
             EXPECT_LT(ink.right, 272) << name << ".txt:" << number << " runs off the page";
         }
     }

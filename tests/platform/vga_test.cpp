@@ -61,16 +61,16 @@ TEST_F(VgaTest, StatusReadResetsTheAttributeFlipFlop) {
     port_in(vga_port::input_status_1);         // back to index state
     port_out(vga_port::attribute_index, 0x05); // index again, not data
     port_out(vga_port::attribute_index, 0x2A); // data for register 5
-    port_out(vga_port::attribute_index, 0x25); // index 5, display on
+    port_out(vga_port::attribute_index, 0x05 | vga_register::attribute_display_on);
     EXPECT_EQ(port_in(vga_port::attribute_data_read), 0x2A);
 }
 
 TEST_F(VgaTest, PlanarWritesHonourMapMaskAndBitMask) {
     bios_set_mode(mode_planar16);
-    port_out(vga_port::sequencer_index, 2);
+    port_out(vga_port::sequencer_index, vga_register::sequencer_map_mask);
     port_out(vga_port::sequencer_data, 0x05); // planes 0 and 2
     display_write(0, 0xFF);                   // pixels 0-7 become colour 5
-    port_out(vga_port::graphics_index, 8);
+    port_out(vga_port::graphics_index, vga_register::graphics_bit_mask);
     port_out(vga_port::graphics_data, 0x0F);  // only the right four pixels
     port_out(vga_port::sequencer_data, 0x02); // plane 1
     display_read(1);                          // latches hold zeros

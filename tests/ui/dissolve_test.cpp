@@ -1,4 +1,4 @@
-#include "app/dissolve.h"
+#include "ui/dissolve.h"
 
 #include <gtest/gtest.h>
 
@@ -173,11 +173,9 @@ TEST_F(DissolveTest, PictureOfAnotherSizeIsNotShown) {
     EXPECT_EQ(difference(display(), before), "");
 }
 
-TEST_F(DissolveTest, BuildStoresTheTableAndTheDissolvesInThePresentation) {
+TEST_F(DissolveTest, BuildStoresTheTableInThePresentation) {
     const Presentation& p = presentation();
     EXPECT_NE(p.wipe_table, nullptr);
-    EXPECT_EQ(p.dissolve_ascending, &dissolve_ascending);
-    EXPECT_EQ(p.dissolve_descending, &dissolve_descending);
     // A short mask stream gives colour 0 for what is missing.
     const std::uint8_t few[3] = {9, 9, 9};
     IMEMFILE stream(few, 3);

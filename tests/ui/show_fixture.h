@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "app/dissolve.h"
 #include "gfx/bitmap.h"
 #include "gfx/font.h"
 #include "gfx/screen.h"
@@ -25,6 +24,7 @@
 #include "res/memory_stream.h"
 #include "res/resource_file.h"
 #include "scripted_input.h"
+#include "ui/dissolve.h"
 #include "ui/mouse.h"
 #include "ui/presentation.h"
 #include "ui/text_viewer.h"

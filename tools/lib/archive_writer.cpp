@@ -6,12 +6,20 @@
 #include <filesystem>
 #include <zlib.h>
 
+#include "res/resource_file.h"
+
 namespace qvtools {
 
 namespace {
 
-constexpr std::size_t name_field = 15;
-constexpr std::size_t record_size = 31;
+// The directory record as the show's reader takes it apart.
+constexpr std::size_t name_field = IRESFILE::name_field;
+constexpr std::size_t record_size = IRESFILE::record_size;
+
+void store_u32le(std::uint8_t* at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
 
 } // namespace
 
@@ -26,8 +34,9 @@ Bytes zlib_compress(const Bytes& data, int level) {
 }
 
 void put_u32le(Bytes& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    std::uint8_t bytes[4];
+    store_u32le(bytes, v);
+    out.insert(out.end(), bytes, bytes + 4);
 }
 
 std::string check_entry_name(const std::string& name) {
@@ -79,13 +88,13 @@ Bytes ArchiveWriter::build() const {
     }
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const ArchiveEntry& e = entries_[i];
-        std::uint8_t name[name_field] = {};
-        std::memcpy(name, e.name.data(), e.name.size());
-        out.insert(out.end(), name, name + name_field);
-        put_u32le(out, e.size);
-        put_u32le(out, static_cast<std::uint32_t>(e.packed.size()));
-        put_u32le(out, offsets[i]);
-        put_u32le(out, e.aux);
+        std::uint8_t record[record_size] = {};
+        std::memcpy(record, e.name.data(), e.name.size());
+        store_u32le(record + IRESFILE::size_at, e.size);
+        store_u32le(record + IRESFILE::packed_size_at, static_cast<std::uint32_t>(e.packed.size()));
+        store_u32le(record + IRESFILE::offset_at, offsets[i]);
+        store_u32le(record + IRESFILE::aux_at, e.aux);
+        out.insert(out.end(), record, record + record_size);
     }
     put_u32le(out, static_cast<std::uint32_t>(entries_.size()));
     return out;

@@ -1,10 +1,15 @@
 #include "tools/lib/logo.h"
 
-#include "gfx/writer.h"
+#include <cstring>
 
 namespace qvtools {
 
 namespace {
+
+void store_u16(std::vector<std::uint8_t>& out, std::uint32_t at, std::uint32_t v) {
+    out[at] = std::uint8_t(v);
+    out[at + 1] = std::uint8_t(v >> 8);
+}
 
 // Why a logo of these dimensions cannot be shown, or an empty string.
 std::string check_size(std::uint32_t row_bytes, std::uint32_t rows) {
@@ -35,7 +40,7 @@ bool logo_bytes(int width, int height, const std::vector<std::uint8_t>& pixels,
     const auto rows = std::uint32_t(height);
     error = check_size(row_bytes, rows);
     if (!error.empty()) return false;
-    const std::uint32_t total = Logo::header_size + 3 * rows * row_bytes;
+    const std::uint32_t total = Logo::header_size + std::uint32_t(logo::planes) * rows * row_bytes;
     if (total > Logo::most_bytes_read) {
         error = "the logo is " + std::to_string(width) + "x" + std::to_string(height) +
                 " pixels: its header and three planes take " + std::to_string(total) +
@@ -50,14 +55,14 @@ bool logo_bytes(int width, int height, const std::vector<std::uint8_t>& pixels,
             return false;
         }
     }
-    out.clear();
-    writer::Bytes w{out};
-    w.write(Logo::signature, 8);
-    writer::put_u16(w, std::uint16_t(row_bytes));
-    writer::put_u16(w, std::uint16_t(rows));
-    writer::put_u16(w, 0);
-    writer::put_u16(w, std::uint16_t(Logo::header_size));
-    for (int plane = 0; plane < 3; ++plane) {
+    // The header's fields where the show reads them; the bytes it does not
+    // read are the signature and zeros.
+    out.assign(Logo::header_size, 0);
+    std::memcpy(out.data(), Logo::signature, sizeof Logo::signature - 1);
+    store_u16(out, logo::row_bytes_at, row_bytes);
+    store_u16(out, logo::rows_at, rows);
+    store_u16(out, logo::data_offset_at, Logo::header_size);
+    for (int plane = 0; plane < logo::planes; ++plane) {
         for (std::uint32_t y = 0; y < rows; ++y) {
             for (std::uint32_t b = 0; b < row_bytes; ++b) {
                 std::uint8_t byte = 0;
@@ -80,10 +85,11 @@ bool logo_pixels(const std::vector<std::uint8_t>& spr, int& width, int& height,
         return false;
     }
     auto u16 = [&spr](std::size_t at) { return std::uint32_t(spr[at] | (spr[at + 1] << 8)); };
-    const std::uint32_t row_bytes = u16(8), rows = u16(10), data_offset = u16(14);
+    const std::uint32_t row_bytes = u16(logo::row_bytes_at), rows = u16(logo::rows_at),
+                        data_offset = u16(logo::data_offset_at);
     error = check_size(row_bytes, rows);
     if (!error.empty()) return false;
-    const std::uint32_t end = data_offset + 3 * rows * row_bytes;
+    const std::uint32_t end = data_offset + std::uint32_t(logo::planes) * rows * row_bytes;
     if (end > Logo::most_bytes_read) {
         error = "the logo's planes end at byte " + std::to_string(end) + ", past the " +
                 std::to_string(Logo::most_bytes_read) + " bytes the show reads";
@@ -98,7 +104,7 @@ bool logo_pixels(const std::vector<std::uint8_t>& spr, int& width, int& height,
     height = int(rows);
     pixels.assign(std::size_t(width) * std::size_t(height), 0);
     std::size_t at = data_offset;
-    for (int plane = 0; plane < 3; ++plane) {
+    for (int plane = 0; plane < logo::planes; ++plane) {
         for (std::uint32_t y = 0; y < rows; ++y) {
             for (std::uint32_t b = 0; b < row_bytes; ++b, ++at) {
                 for (std::uint32_t bit = 0; bit < 8; ++bit) {

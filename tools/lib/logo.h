@@ -18,14 +18,17 @@
 #include <string>
 #include <vector>
 
+#include "app/closing_logo.h"
+
 namespace qvtools {
 
+// The layout and the limits are the show's own (app/closing_logo.h).
 struct Logo {
-    static constexpr std::uint32_t header_size = 16;
-    static constexpr std::uint32_t most_bytes_read = 8992;
-    static constexpr std::uint32_t most_row_bytes = 50;
-    static constexpr std::uint32_t most_rows = 306;
-    static constexpr std::uint8_t most_colour = 7;
+    static constexpr std::uint32_t header_size = logo::header_size;
+    static constexpr std::uint32_t most_bytes_read = logo::read_size;
+    static constexpr std::uint32_t most_row_bytes = logo::display_row_bytes - logo::left_byte;
+    static constexpr std::uint32_t most_rows = logo::display_rows - logo::top_row;
+    static constexpr std::uint8_t most_colour = logo::last_colour;
     static constexpr char signature[9] = "QVLOGO\0\0";
 };
 

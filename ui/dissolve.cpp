@@ -1,4 +1,4 @@
-#include "app/dissolve.h"
+#include "ui/dissolve.h"
 
 #include "gfx/bitmap.h"
 #include "gfx/screen.h"
@@ -51,12 +51,8 @@ const WipeTable* build_wipe_table(IFILE* stream) {
     Bitmap mask(WipeTable::width, WipeTable::height);
     load_raw(mask, stream);
     kept_table() = make_wipe_table(mask.pixels.get());
-
-    Presentation& p = presentation();
-    p.wipe_table = kept_table().get();
-    p.dissolve_ascending = dissolve_ascending;
-    p.dissolve_descending = dissolve_descending;
-    return p.wipe_table;
+    presentation().wipe_table = kept_table().get();
+    return kept_table().get();
 }
 
 void copy_colour_pixels(const WipeList& list, const std::uint8_t* pixels) {
@@ -66,24 +62,25 @@ void copy_colour_pixels(const WipeList& list, const std::uint8_t* pixels) {
         display[offsets[i]] = pixels[offsets[i]];
 }
 
-void dissolve_ascending(const WipeTable& table, const Bitmap& picture, std::int32_t n) {
+void dissolve(const WipeTable& table, const Bitmap& picture, std::int32_t n, DissolveOrder order) {
     if (!is_full_screen(picture)) return;
     if (n < 1) n = 1;
     Screen& screen = *presentation().screen;
-    for (std::int64_t base = 0; base < WipeTable::colours; base += n) {
+    // The k-th colour of the walk is k ascending, 255 - k descending.
+    for (std::int64_t first = 0; first < WipeTable::colours; first += n) {
         screen.wait_retrace();
-        for (std::int64_t i = 0; i < n && base + i < WipeTable::colours; ++i)
-            copy_colour_pixels(table.lists[base + i], picture.pixels.get());
+        for (std::int64_t k = first; k < first + n && k < WipeTable::colours; ++k) {
+            const std::int64_t colour =
+                order == DissolveOrder::ascending ? k : WipeTable::colours - 1 - k;
+            copy_colour_pixels(table.lists[colour], picture.pixels.get());
+        }
     }
 }
 
+void dissolve_ascending(const WipeTable& table, const Bitmap& picture, std::int32_t n) {
+    dissolve(table, picture, n, DissolveOrder::ascending);
+}
+
 void dissolve_descending(const WipeTable& table, const Bitmap& picture, std::int32_t n) {
-    if (!is_full_screen(picture)) return;
-    if (n < 1) n = 1;
-    Screen& screen = *presentation().screen;
-    for (std::int64_t base = WipeTable::colours - 1; base >= 0; base -= n) {
-        screen.wait_retrace();
-        for (std::int64_t i = 0; i < n && base - i >= 0; ++i)
-            copy_colour_pixels(table.lists[base - i], picture.pixels.get());
-    }
+    dissolve(table, picture, n, DissolveOrder::descending);
 }

@@ -1,7 +1,8 @@
 // The mask-ordered dissolve: a new picture replaces the screen a few mask
 // colours at a time, one group per retrace, in the order the mask picture
 // "f.raw" draws.  The mask is analysed once into a list of pixel offsets per
-// colour, so a step is a plain copy loop.  The palette is not touched.
+// colour, so a step is a plain copy loop.  The palette is not touched.  The
+// text viewer dissolves its first page in and the menu picture back.
 //
 // Mask, picture and screen are all 320x200 with rows of 320 bytes: an offset
 // y * 320 + x indexes the picture's pixels and mode 13h display memory alike.
@@ -9,6 +10,8 @@
 
 #include <cstdint>
 #include <memory>
+
+#include "platform/vga.h"
 
 class Bitmap;
 class IFILE;
@@ -22,8 +25,8 @@ struct WipeList {
 
 struct WipeTable {
     static constexpr std::int32_t colours = 256;
-    static constexpr std::int32_t width = 320;
-    static constexpr std::int32_t height = 200;
+    static constexpr std::int32_t width = platform::linear256_width;
+    static constexpr std::int32_t height = platform::linear256_height;
 
     WipeList lists[colours]; // indexed by mask colour
     // The offsets of every list, list after list: one allocation of 64000.
@@ -34,13 +37,18 @@ struct WipeTable {
 std::unique_ptr<WipeTable> make_wipe_table(const std::uint8_t* mask);
 
 // Reads the mask's raw pixels from the stream (the caller opens and destroys
-// it), builds the table, and makes it, with the two dissolves, the show's
-// wipe_table; the table lives until the program ends.  Returns it.
+// it), builds the table and makes it the show's wipe_table; the table lives
+// until the program ends.  Returns it.
 const WipeTable* build_wipe_table(IFILE* stream);
 
-// Reveal a 320x200 picture in colour order 0..255 (or 255..0), n colours per
-// retrace of the screen: always ceil(256 / n) retraces, empty groups included.
-// n below 1 counts as 1; a picture of another size is not shown.
+// The order in which a dissolve walks the mask colours.
+enum class DissolveOrder { ascending, descending };
+
+// Reveals a 320x200 picture in the given colour order, n colours per retrace
+// of the screen: always ceil(256 / n) retraces, empty groups included.  n
+// below 1 counts as 1; a picture of another size is not shown.
+void dissolve(const WipeTable& table, const Bitmap& picture, std::int32_t n, DissolveOrder order);
+// Colour order 0..255, and 255..0.
 void dissolve_ascending(const WipeTable& table, const Bitmap& picture, std::int32_t n);
 void dissolve_descending(const WipeTable& table, const Bitmap& picture, std::int32_t n);
 
