@@ -7,7 +7,7 @@
 namespace platform {
 
 namespace {
-constexpr std::size_t linear_frame_bytes = 320 * 200;
+constexpr std::size_t linear_frame_bytes = std::size_t(linear256_width) * linear256_height;
 }
 
 PictureWatch::PictureWatch() : seen_linear_(linear_frame_bytes, 0) {}
