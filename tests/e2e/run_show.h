@@ -111,6 +111,19 @@ inline ShowRun run_show(const qvtest::TempDir& folder, const std::vector<std::st
     return run;
 }
 
+// A run through the fixture show: the menu is up from about 10.1 s; open the
+// third entry, turn its pages forwards and back, close it, end the menu.
+inline const char* const fixture_script = R"(# the fixture show's menu is up from about 10.1 s
+11000 move 160 115
+11500 click left
+13500 move 300 150
+14000 click left
+14500 move 300 50
+15000 click left
+15500 click right
+17500 click right
+)";
+
 inline const std::string hint = "\n\n\nPut '-s' as a parameter for a manual sound-configuration.\n";
 inline const std::string closing_line = "Quorvane Skelwyn Tour '97 continues ...\n\n\n\n";
 

@@ -15,17 +15,7 @@ using fixture::Bytes;
 
 constexpr int w = 320;
 
-// What the script does, in show time: the menu is up from about 10.1 s.
-const char* const script = R"(# the fixture show's menu is up from about 10.1 s
-11000 move 160 115
-11500 click left
-13500 move 300 150
-14000 click left
-14500 move 300 50
-15000 click left
-15500 click right
-17500 click right
-)";
+const char* const script = e2e::fixture_script;
 
 std::uint8_t at(const platform::IndexedPng& f, int x, int y) {
     return f.pixels[std::size_t(y * f.width + x)];

@@ -66,23 +66,18 @@ enum class Show { fixture, damaged_module, demo };
 struct Case {
     const char* name;
     Show show;
-    const char* script; // empty: the built-in tour
+    std::string script; // empty: the built-in tour
     std::vector<std::string> extra;
     int status;
 };
 
-// The fixture show's menu is up from about 10.1 s: open an entry, turn its
-// pages both ways, close it, type a key, end the menu.
-const char* const fixture_script = R"(11000 move 160 115
-11500 click left
-13500 move 300 150
-14000 click left
-14500 move 300 50
-15000 click left
-15500 click right
-16000 key 120
-17500 click right
-)";
+// The e2e tests' run through the fixture show, and a key typed while the
+// show closes (the show drains the key buffer at its end).
+const std::string fixture_script = std::string(e2e::fixture_script) + "18000 key 120\n";
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CrossHost : public ::testing::TestWithParam<Case> {};
 
