@@ -23,11 +23,14 @@
   // closing fade) follow the picture a little later.
   const latencyHint = 0.1;
   const sampleRate = 48000;
+  // The worklet reports every this many frames (16 quanta of 128), and the
+  // queue is topped up by whole chunks of this many: each message costs the
+  // main thread about as much as rendering a chunk.
+  const reportFrames = 2048;
+  const chunkFrames = 4096;
   // The worklet's queue is kept this far ahead of what it plays: three of
-  // the context's buffers, for a busy main thread, and 6144 frames at least.
-  const minimumAheadFrames = 6144;
-  // The worklet reports every this many frames (8 quanta of 128).
-  const reportFrames = 1024;
+  // the context's buffers, for a busy main thread, and three chunks at least.
+  const minimumAheadFrames = 3 * chunkFrames;
   // A touch held this long is a right click.
   const longPressMs = 500;
 
@@ -59,26 +62,25 @@
     #quorvane:fullscreen { width: 100vw; height: 100vh; }`;
   document.head.appendChild(style);
 
-  const canvas = document.createElement('canvas');
+  function element(tag, className) {
+    const e = document.createElement(tag);
+    if (className) e.className = className;
+    return e;
+  }
+  const canvas = element('canvas');
   canvas.width = 320;
   canvas.height = 200;
   const context2d = canvas.getContext('2d');
-  const textScreen = document.createElement('pre');
-  textScreen.className = 'qv-text';
-  const cover = document.createElement('div');
-  cover.className = 'qv-cover';
-  const coverTitle = document.createElement('div');
-  coverTitle.className = 'qv-title';
-  const coverNote = document.createElement('div');
-  coverNote.className = 'qv-note';
-  const touchNote = document.createElement('div');
-  touchNote.className = 'qv-note';
-  const againButton = document.createElement('button');
+  const textScreen = element('pre', 'qv-text');
+  const cover = element('div', 'qv-cover');
+  const coverTitle = element('div', 'qv-title');
+  const coverNote = element('div', 'qv-note');
+  const touchNote = element('div', 'qv-note');
+  const againButton = element('button');
   againButton.textContent = 'Play again';
   againButton.hidden = true;
   cover.append(coverTitle, coverNote, touchNote, againButton);
-  const fullButton = document.createElement('button');
-  fullButton.className = 'qv-full';
+  const fullButton = element('button', 'qv-full');
   fullButton.title = 'Full screen (F11)';
   fullButton.setAttribute('aria-label', 'Full screen');
   // Four corners, drawn: no font is sure to have a glyph for it.
@@ -223,10 +225,14 @@
       if (this.node) this.node.port.postMessage({ type: 'end' });
     },
     failed() { return this.broken; },
+    lack() {
+      if (!this.node || !this.playing || this.broken) return 0;
+      return this.aheadFrames - (this.posted - this.played);
+    },
     wanted(out) {
       out.set(this.heard);
-      if (!this.node || !this.playing || this.broken) return 0;
-      return Math.max(0, this.aheadFrames - (this.posted - this.played));
+      const lack = this.lack();
+      return lack >= chunkFrames ? lack - lack % chunkFrames : 0;
     },
     post(samples) {
       const copy = new Int16Array(samples);
@@ -251,7 +257,9 @@
         }
         this.heard = [m.song, ms, m.played + reportFrames];
       }
-      if (run) run.feed();
+      // The show tops the queue up at every frame; this is for when the
+      // page's timers slow it down (a hidden tab).
+      if (run && this.lack() > this.aheadFrames / 2) run.feed();
     },
   };
 

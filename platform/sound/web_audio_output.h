@@ -26,8 +26,9 @@ class Renderer;
 
 class WebAudioOutput : public Output {
   public:
-    // Frames rendered at a time while feeding the page.
-    static constexpr int chunk_frames = 1024;
+    // Frames rendered and handed to the page at a time (the page asks for
+    // whole chunks: each message to the worklet has a cost of its own).
+    static constexpr int chunk_frames = 4096;
 
     // The page's sound output (`device` is not used: a page has one).  Null
     // where the page has no WebAudio with AudioWorklet.
