@@ -2,6 +2,7 @@
 // must stay inside the file and end.
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -11,9 +12,12 @@
 
 namespace {
 
-// The archive reader takes a file name: one scratch file, removed at exit.
+// The archive reader takes a file name: one scratch file in the temporary
+// folder, removed at exit.
 struct Scratch {
-    std::string path = "/tmp/qv_archive_fuzz." + std::to_string(::getpid());
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("qv_archive_fuzz." + std::to_string(::getpid())))
+            .string();
     ~Scratch() { std::remove(path.c_str()); }
 };
 

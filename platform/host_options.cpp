@@ -178,4 +178,11 @@ std::string host_usage(const std::string& program) {
     return out;
 }
 
+std::vector<HostOptionName> host_option_names() {
+    std::vector<HostOptionName> names;
+    for (const OptionSpec& spec : option_specs)
+        names.push_back({spec.name, spec.value_name});
+    return names;
+}
+
 } // namespace platform

@@ -36,4 +36,12 @@ bool parse_host_options(int argc, char** argv, HostOptions& options, std::vector
 // The option list for --help.
 std::string host_usage(const std::string& program);
 
+// Every host option in the order --help lists them: its name and, for one
+// that takes a value, the value's name (null for a flag).
+struct HostOptionName {
+    const char* name;
+    const char* value_name;
+};
+std::vector<HostOptionName> host_option_names();
+
 } // namespace platform

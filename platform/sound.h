@@ -108,7 +108,8 @@ enum class SoundHostMode {
 
 // Called by the host before the show starts.  In headless mode, with a path,
 // everything rendered from time 0 on is written there as a 16-bit stereo WAV
-// file, finished at program exit.  Returns false when that file cannot be
+// file, finished at program exit (a file that could not be written then
+// ends the program with status 1).  Returns false when that file cannot be
 // created (the host should not start the show then).
 bool sound_configure(SoundHostMode mode, const char* wav_path_or_null);
 

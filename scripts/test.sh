@@ -5,7 +5,9 @@
 # undefined-behaviour sanitizers, leak checking on); then runs each fuzz
 # target for a short while
 # (QV_FUZZ_SECONDS, default 30; 0 skips the fuzz runs).  Exits non-zero on
-# any failure.
+# any failure, and when the tests leave anything behind: a file in the work
+# tree that was not there before (build folders and ignored paths aside), or
+# a file in the temporary folder, which the tests get to themselves.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 fuzz_seconds=${QV_FUZZ_SECONDS:-30}
@@ -19,19 +21,62 @@ phase() {
     echo "== $name: $((SECONDS - start)) s" >&2
 }
 
+# Every path git reports as changed or untracked (not ignored), with the
+# hash of what it holds now: two equal states are the same work tree.
+work_tree_state() {
+    local entry status path
+    git status --porcelain=v1 -z --untracked-files=all | while IFS= read -r -d '' entry; do
+        status=${entry:0:2}
+        path=${entry:3}
+        # A rename or copy names its source next.
+        [[ $status == R* || $status == C* ]] && IFS= read -r -d '' _
+        printf '%s %s %s\n' "$status" "$(git hash-object -- "$path" 2>/dev/null || echo gone)" \
+            "$path"
+    done
+}
+
+# The tests' own temporary folder: TMPDIR for the programs and scripts,
+# TEST_TMPDIR for GoogleTest's captures.  A test that leaves something in it
+# would leave it in the shared one.
+suite_tmp=$(mktemp -d "${TMPDIR:-/tmp}/qv-suite.XXXXXX")
+trap 'rm -rf "$suite_tmp"' EXIT
+in_suite_tmp() {
+    TMPDIR=$suite_tmp TEST_TMPDIR=$suite_tmp "$@"
+}
+nothing_left_in_tmp() {
+    local left
+    left=$(find "$suite_tmp" -mindepth 1 -maxdepth 2 | head -n 20)
+    if [[ -n $left ]]; then
+        echo "== $1 left files in the temporary folder:" >&2
+        echo "$left" >&2
+        return 1
+    fi
+}
+
 ./scripts/deps.sh
+tree_before=$(work_tree_state)
 phase "configure default" cmake --preset default >/dev/null
 phase "build default" cmake --build --preset default -j2
 # The web build comes before the default tests: they compare its headless
 # program for node with the native one.  Its libraries are built once and
 # kept in build-web/libs.
 phase "build web" ./scripts/web.sh --build
-phase "test default" ctest --preset default
-phase "test web in Chromium" ./scripts/web.sh --test
+phase "test default" in_suite_tmp ctest --preset default
+nothing_left_in_tmp "the default tests"
+phase "test web in Chromium" in_suite_tmp ./scripts/web.sh --test
+nothing_left_in_tmp "the web tests"
 phase "configure sanitize" cmake --preset sanitize >/dev/null
 phase "build sanitize" cmake --build --preset sanitize -j2
-phase "test sanitize" ctest --preset sanitize
+phase "test sanitize" in_suite_tmp ctest --preset sanitize
+nothing_left_in_tmp "the sanitize tests"
 if ((fuzz_seconds > 0)); then
-    phase "fuzz ${fuzz_seconds} s each" ./scripts/fuzz.sh "$fuzz_seconds"
+    phase "fuzz ${fuzz_seconds} s each" in_suite_tmp ./scripts/fuzz.sh "$fuzz_seconds"
+    nothing_left_in_tmp "the fuzz runs"
+fi
+tree_after=$(work_tree_state)
+if [[ $tree_after != "$tree_before" ]]; then
+    echo "== the tests changed the work tree (before, then after):" >&2
+    diff <(echo "$tree_before") <(echo "$tree_after") >&2 || true
+    exit 1
 fi
 echo "== all passed in $SECONDS s" >&2

@@ -126,9 +126,13 @@ void close_at_exit() {
         std::fprintf(stderr, "FATAL MIDAS uninitialization failure: %s\n", sound_error_text(code));
 }
 
+// A WAV file that could not be written makes the run a failure, whatever the
+// show's own status: a caller must not take a truncated file for the music.
 void finish_at_exit() {
     kit().finish_registered = false;
-    if (!kit().headless.finish()) std::fputs("sound: writing the audio file failed\n", stderr);
+    if (kit().headless.finish()) return;
+    std::fputs("sound: writing the audio file failed\n", stderr);
+    program_exit(1);
 }
 
 void stop_playing() {

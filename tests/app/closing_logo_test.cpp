@@ -132,26 +132,35 @@ TEST_F(ClosingLogo, BlitsThePlanesAtTheFixedPlaceAndFadesInOver127FramesAndOutOv
     }
 }
 
-TEST_F(ClosingLogo, RefusesAnOversizedHeaderWithOneLineAndLeavesTheDisplayAlone) {
-    // 3 x 100 x 40 = 12000 bytes of planes: more than the 8992 read.
-    archive.entries["skelwyn.spr"] = fixture::logo(40, 100);
+// A logo the header check refuses: one line, and the display stays in mode
+// 13h with no frame of mode 12h.
+struct Refusal {
+    const char* what;
+    std::uint16_t row_bytes, rows;
+    const char* message;
+};
+
+class ClosingLogoRefusal : public ClosingLogo, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(ClosingLogoRefusal, OneLineAndTheDisplayLeftAlone) {
+    archive.entries["skelwyn.spr"] = fixture::logo(GetParam().row_bytes, GetParam().rows);
     ::testing::internal::CaptureStderr();
     show_closing_logo();
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "skelwyn.spr: its planes need 12016 bytes but only 8992 were read; the logo is "
-                   "left out\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), GetParam().message);
     EXPECT_EQ(platform::bios_current_mode(), platform::mode_linear256);
     EXPECT_TRUE(machine.frames.empty() || machine.frames.back().mode == platform::mode_linear256);
 }
 
-TEST_F(ClosingLogo, RefusesALogoThatDoesNotFitTheScreen) {
-    archive.entries["skelwyn.spr"] = fixture::logo(51, 2);
-    ::testing::internal::CaptureStderr();
-    show_closing_logo();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "skelwyn.spr: 408 x 2 pixels do not fit the screen from pixel (240, 174); the logo "
-              "is left out\n");
-    EXPECT_EQ(platform::bios_current_mode(), platform::mode_linear256);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Logos, ClosingLogoRefusal,
+    ::testing::Values(
+        // 3 x 100 x 40 = 12000 bytes of planes: more than the 8992 read.
+        Refusal{"OversizedHeader", 40, 100,
+                "skelwyn.spr: its planes need 12016 bytes but only 8992 were read; the logo is "
+                "left out\n"},
+        Refusal{"TooWideForTheScreen", 51, 2,
+                "skelwyn.spr: 408 x 2 pixels do not fit the screen from pixel (240, 174); the "
+                "logo is left out\n"}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.what); });
 
 } // namespace

@@ -239,6 +239,8 @@ TEST(ViewerFont, EveryLineOfTheTextsStaysOnThePage) {
     int checked = 0;
     for (const char* name : names) {
         std::ifstream in(std::string(QV_TEXTS_DIR) + "/" + name + ".txt", std::ios::binary);
+        // Every text of the menu is part of the demo show.
+        EXPECT_TRUE(in) << "no " << name << ".txt in " << QV_TEXTS_DIR;
         if (!in) continue;
         ++checked;
         std::string line;
@@ -251,7 +253,7 @@ TEST(ViewerFont, EveryLineOfTheTextsStaysOnThePage) {
             EXPECT_LT(ink.right, 272) << name << ".txt:" << number << " runs off the page";
         }
     }
-    if (checked == 0) GTEST_SKIP() << "no texts in " << QV_TEXTS_DIR;
+    EXPECT_EQ(checked, 6);
 }
 
 } // namespace

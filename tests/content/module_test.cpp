@@ -14,6 +14,8 @@
 #include "app/music.h"
 #include "platform/clock.h"
 #include "platform/sound.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wav_file.h"
 
 namespace {
 
@@ -28,24 +30,12 @@ constexpr int loop_order = 4;
 // Emulated time moves from one retrace edge to the next.
 constexpr Ticks one_turn = ms_to_ticks(15);
 
-std::vector<std::uint8_t> read_file(const std::string& path) {
-    std::vector<std::uint8_t> bytes;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return bytes;
-    std::uint8_t chunk[65536];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    std::fclose(f);
-    return bytes;
-}
-
 Ticks time_of(int position, int row) {
     return (Ticks(position) * rows + row) * ticks_per_row;
 }
 
 TEST(DemoModule, ReadsAsTenPatternsAtSpeedSixTempo125) {
-    const std::vector<std::uint8_t> bytes = read_file(QV_MODULE_PATH);
+    const std::vector<std::uint8_t> bytes = qvtest::read_bytes(QV_MODULE_PATH);
     ASSERT_GT(bytes.size(), 0x60u);
     EXPECT_EQ(std::memcmp(&bytes[0x2C], "SCRM", 4), 0);
     openmpt_module* m =
@@ -83,7 +73,7 @@ class DemoSong : public ::testing::Test {
     void SetUp() override {
         if (sound_initialised()) sound_close();
         reset_clock();
-        wav_path = ::testing::TempDir() + "demo_song.wav";
+        wav_path = scratch.file("demo_song.wav");
         ASSERT_TRUE(sound_configure(SoundHostMode::headless, wav_path.c_str()));
         ASSERT_EQ(sound_set_defaults(), sound_ok);
         ASSERT_EQ(sound_init(), sound_ok);
@@ -110,6 +100,7 @@ class DemoSong : public ::testing::Test {
             sound_advance(now());
         }
     }
+    qvtest::TempDir scratch;
     std::string wav_path;
 };
 
@@ -194,23 +185,14 @@ struct Recording {
 
 Recording read_wav(const std::string& path) {
     Recording r;
-    const std::vector<std::uint8_t> b = read_file(path);
-    auto u16 = [&](std::size_t at) { return unsigned(b.at(at) | b.at(at + 1) << 8); };
-    auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
-    if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) || std::memcmp(&b[8], "WAVE", 4))
-        return r;
-    for (std::size_t at = 12; at + 8 <= b.size();) {
-        const std::size_t size = u32(at + 4);
-        if (!std::memcmp(&b[at], "fmt ", 4)) {
-            if (u16(at + 8) != 1 || u16(at + 10) != 2 || u16(at + 22) != 16) return r;
-            r.rate = int(u32(at + 12));
-        } else if (!std::memcmp(&b[at], "data", 4)) {
-            for (std::size_t i = at + 8; i + 4 <= std::min(b.size(), at + 8 + size); i += 4) {
-                r.left.push_back(float(std::int16_t(u16(i))) / 32768.0f);
-                r.right.push_back(float(std::int16_t(u16(i + 2))) / 32768.0f);
-            }
-        }
-        at += 8 + size + (size & 1);
+    qvtest::Wav wav;
+    std::string error;
+    EXPECT_TRUE(qvtest::read_wav(path, wav, error)) << error;
+    if (wav.channels != 2) return r;
+    r.rate = wav.rate;
+    for (std::size_t i = 0; i < wav.frames(); ++i) {
+        r.left.push_back(float(wav.at(i, 0)) / 32768.0f);
+        r.right.push_back(float(wav.at(i, 1)) / 32768.0f);
     }
     return r;
 }

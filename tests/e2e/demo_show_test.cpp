@@ -6,14 +6,10 @@
 
 #include <cmath>
 #include <cstdint>
-#include <fcntl.h>
-#include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <string_view>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "app/show_content.h"
@@ -32,6 +28,7 @@
 #include "ui/text_viewer.h"
 
 #include "run_show.h"
+#include "shared_runs.h"
 
 namespace {
 
@@ -125,66 +122,38 @@ TEST(DemoArchive, ExtractsWithPngViewsAndTheFontPacksBack) {
     EXPECT_EQ(rebuilt, fnt);
 }
 
+// A line of frames.tsv with the frame's look (13h frames only).
 struct FrameLine {
     long frame;
     long time_ms;
     std::string mode;
     int order;
     int row;
-    // Read once from the frame's PNG: digests of the whole picture and of the
-    // text area, the sum of the palette's levels, and whether it is all white.
-    std::size_t picture = 0;
-    std::size_t text_area = 0;
+    std::uint64_t picture = 0;
+    std::uint64_t text_area = 0;
     int brightness = 0;
     bool white = false;
 };
 
-constexpr int screen_width = 320, screen_height = 200;
-// Left of the arrows (the up arrow reaches into the text area's last two
-// columns).
-constexpr int text_columns = viewer_layout::text_area_width - 2;
+constexpr int screen_width = e2e::screen_width, screen_height = e2e::screen_height;
 
-std::size_t digest(const std::uint8_t* pixels, std::size_t n) {
-    return std::hash<std::string_view>()(
-        std::string_view(reinterpret_cast<const char*>(pixels), n));
-}
-
-std::size_t text_area_digest(const std::uint8_t* pixels) {
-    std::string area;
-    for (int y = 0; y < screen_height; ++y)
-        area.append(reinterpret_cast<const char*>(pixels) + y * screen_width, text_columns);
-    return std::hash<std::string>()(area);
-}
-
-// One headless run with the built-in tour over the demo data, read back.
+// One headless run with the built-in tour over the demo data (shared_runs.h),
+// read back.
 class DemoShow : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        folder = new qvtest::TempDir;
-        capture = folder->file("capture");
-        const std::string out_path = folder->file("out.txt"), err_path = folder->file("err.txt");
-        std::vector<std::string> args = {QV_PROGRAM, "--headless", "--capture",
-                                         capture,    "--data",     data_dir};
-        status = e2e::run_program(folder->path().string(), args, out_path, err_path);
-        out = e2e::slurp(out_path);
-        err = e2e::slurp(err_path);
-        std::istringstream tsv(e2e::slurp(capture + "/frames.tsv"));
-        std::getline(tsv, header);
-        std::string line;
-        while (std::getline(tsv, line)) {
-            std::istringstream fields(line);
-            FrameLine f;
-            fields >> f.frame >> f.time_ms >> f.mode >> f.order >> f.row;
+        run = &e2e::shared_run("demo");
+        const std::map<std::int64_t, e2e::FrameLook> looks = e2e::read_looks(*run);
+        for (const e2e::FrameLine& line : run->frames) {
+            FrameLine f{long(line.frame), long(line.time_ms), line.mode, line.order, line.row};
             if (f.mode == "13h") {
-                const platform::IndexedPng image = png(f.frame);
-                if (image.pixels.size() == std::size_t(screen_width * screen_height)) {
-                    f.picture = digest(image.pixels.data(), image.pixels.size());
-                    f.text_area = text_area_digest(image.pixels.data());
-                }
-                f.white = !image.palette.empty();
-                for (std::uint8_t level : image.palette) {
-                    f.brightness += level;
-                    f.white = f.white && level == 255;
+                const auto look = looks.find(line.frame);
+                EXPECT_NE(look, looks.end()) << "no look of frame " << line.frame;
+                if (look != looks.end()) {
+                    f.picture = look->second.picture;
+                    f.text_area = look->second.text_area;
+                    f.brightness = look->second.brightness;
+                    f.white = look->second.white;
                 }
             }
             frames.push_back(f);
@@ -193,17 +162,7 @@ class DemoShow : public ::testing::Test {
     }
     static void TearDownTestSuite() {
         delete archive;
-        delete folder;
         frames.clear();
-    }
-
-    static platform::IndexedPng png(long frame) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/%06ld.png", frame);
-        platform::IndexedPng image;
-        std::string error;
-        EXPECT_TRUE(platform::read_indexed_png(capture + name, image, error)) << error;
-        return image;
     }
 
     static Bytes picture(const std::string& name) {
@@ -214,7 +173,7 @@ class DemoShow : public ::testing::Test {
 
     // Indices into frames of the 13h frames showing exactly these pixels.
     static std::vector<std::size_t> showing(const Bytes& pixels) {
-        const std::size_t want = digest(pixels.data(), pixels.size());
+        const std::uint64_t want = e2e::digest(pixels.data(), pixels.size());
         std::vector<std::size_t> at;
         for (std::size_t i = 0; i < frames.size(); ++i)
             if (frames[i].mode == "13h" && frames[i].picture == want) at.push_back(i);
@@ -225,25 +184,21 @@ class DemoShow : public ::testing::Test {
         return f.order < order || (f.order == order && f.row < row);
     }
 
-    static qvtest::TempDir* folder;
+    static const e2e::ShowRun* run;
     static IRESFILE* archive;
-    static std::string capture, out, err, header;
-    static int status;
     static std::vector<FrameLine> frames;
 };
 
-qvtest::TempDir* DemoShow::folder = nullptr;
+const e2e::ShowRun* DemoShow::run = nullptr;
 IRESFILE* DemoShow::archive = nullptr;
-std::string DemoShow::capture, DemoShow::out, DemoShow::err, DemoShow::header;
-int DemoShow::status = -1;
 std::vector<FrameLine> DemoShow::frames;
 
 TEST_F(DemoShow, EndsWithStatus0AfterTheHintAndTheClosingLine) {
-    EXPECT_EQ(status, 0) << err;
-    EXPECT_EQ(out, "\n\n\nPut '-s' as a parameter for a manual sound-configuration.\n"
-                   "Quorvane Skelwyn Tour '97 continues ...\n\n\n\n");
-    EXPECT_EQ(err, "");
-    EXPECT_EQ(header, "frame\ttime_ms\tmode\torder\trow");
+    EXPECT_EQ(run->status, 0) << run->err;
+    EXPECT_EQ(run->out, "\n\n\nPut '-s' as a parameter for a manual sound-configuration.\n"
+                        "Quorvane Skelwyn Tour '97 continues ...\n\n\n\n");
+    EXPECT_EQ(run->err, "");
+    EXPECT_EQ(run->tsv_header, "frame\ttime_ms\tmode\torder\trow");
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.back().mode, "12h"); // the closing logo comes last
 }
@@ -317,7 +272,7 @@ TEST_F(DemoShow, TheTourShowsEveryPageOfEveryText) {
             Bitmap expected(screen_width, screen_height);
             std::copy(viewer_pixels.begin(), viewer_pixels.end(), expected.pixels.get());
             draw_page_lines(document, expected, font, page * viewer_layout::lines_per_page);
-            const std::size_t want = text_area_digest(expected.pixels.get());
+            const std::uint64_t want = e2e::text_area_digest(expected.pixels.get());
             bool seen = false;
             for (const FrameLine& f : frames)
                 seen = seen || (f.mode == "13h" && f.text_area == want);
@@ -332,12 +287,12 @@ TEST_F(DemoShow, TheTourShowsEveryPageOfEveryText) {
 // gives each music point of the opening is when the show itself gets there:
 // the picture it names changes within a few frames of that time.
 TEST_F(DemoShow, ChecksCleanWithTheMusicPointsTheShowReaches) {
-    const std::string out_path = folder->file("check.out"), err_path = folder->file("check.err");
-    const int check = e2e::run_program(folder->path().string(),
-                                       {QVRES_PATH, "check", archive_path()}, out_path, err_path);
-    const std::string report = e2e::slurp(out_path);
-    EXPECT_EQ(check, 0) << report;
-    EXPECT_EQ(e2e::slurp(err_path), "");
+    const qvtest::TempDir scratch;
+    const qvtest::RunResult check =
+        qvtest::run_child({QVRES_PATH, "check", archive_path()}, scratch);
+    const std::string& report = check.out;
+    EXPECT_EQ(check.status, 0) << report;
+    EXPECT_EQ(check.err, "");
     EXPECT_EQ(report.find(": error: "), std::string::npos) << report;
     EXPECT_EQ(report.find(": warning: "), std::string::npos) << report;
     EXPECT_NE(report.find("qvres check: 0 errors, 0 warnings\n"), std::string::npos) << report;

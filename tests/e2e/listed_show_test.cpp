@@ -16,12 +16,11 @@ TEST(ListedShow, AnArchiveOfTheListedEntriesPlaysToTheEnd) {
         ASSERT_TRUE(w.add(name, bytes, 0, error)) << error;
     folder.write("quorvane.res", w.build());
     folder.write("module.qvr", s3m::write_s3m(fixture::song()));
-    const std::string out = folder.file("out.txt"), err = folder.file("err.txt");
-    const int status =
-        e2e::run_program(folder.path().string(), {QV_PROGRAM, "--headless"}, out, err);
-    EXPECT_EQ(status, 0) << e2e::slurp(err);
-    EXPECT_EQ(e2e::slurp(out), e2e::hint + e2e::closing_line);
-    EXPECT_EQ(e2e::slurp(err), "");
+    const qvtest::RunResult run =
+        qvtest::run_child({QV_PROGRAM, "--headless"}, folder, {}, std::chrono::seconds(280));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, e2e::hint + e2e::closing_line);
+    EXPECT_EQ(run.err, "");
 }
 
 } // namespace

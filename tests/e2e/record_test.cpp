@@ -12,6 +12,7 @@
 
 #include "run_show.h"
 #include "tests/support/media_probe.h"
+#include "tests/support/wav_file.h"
 
 namespace {
 
@@ -21,25 +22,12 @@ constexpr int rate = 48000;
 
 // The left channel of the show's own WAV file.
 std::vector<std::int16_t> wav_left(const std::string& path) {
-    const std::string bytes = e2e::slurp(path);
+    qvtest::Wav wav;
+    std::string error;
+    EXPECT_TRUE(qvtest::read_wav(path, wav, error)) << error;
     std::vector<std::int16_t> out;
-    auto u32 = [&](std::size_t at) {
-        return std::uint32_t(std::uint8_t(bytes[at])) |
-               std::uint32_t(std::uint8_t(bytes[at + 1])) << 8 |
-               std::uint32_t(std::uint8_t(bytes[at + 2])) << 16 |
-               std::uint32_t(std::uint8_t(bytes[at + 3])) << 24;
-    };
-    std::size_t at = 12;
-    while (at + 8 <= bytes.size()) {
-        const std::uint32_t size = u32(at + 4);
-        if (bytes.compare(at, 4, "data") == 0) {
-            for (std::size_t i = at + 8; i + 4 <= at + 8 + size && i + 4 <= bytes.size(); i += 4)
-                out.push_back(std::int16_t(
-                    std::uint16_t(std::uint8_t(bytes[i]) | std::uint8_t(bytes[i + 1]) << 8)));
-            break;
-        }
-        at += 8 + size;
-    }
+    for (std::size_t i = 0; i < wav.frames(); ++i)
+        out.push_back(std::int16_t(wav.at(i, 0)));
     return out;
 }
 

@@ -1,19 +1,20 @@
-// Runs the real program on a fixture show in a scratch folder and reads back
-// what it left: standard output and error, exit status, captured frames.
+// Runs the real program headless in a scratch folder and reads back what it
+// left: standard output and error, exit status, captured frames.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
-#include <fcntl.h>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/png_file.h"
+#include "tests/support/child_process.h"
 #include "tests/support/fixture_show.h"
 #include "tests/support/temp_dir.h"
 
@@ -28,77 +29,51 @@ struct FrameLine {
 };
 
 struct ShowRun {
-    int status = -1; // exit status, or -1 if it did not exit normally
+    int status = -1; // exit status, 128 + signal, or -1 if it did not end in time
     std::string out;
     std::string err;
     std::vector<FrameLine> frames; // frames.tsv without its header
     std::string tsv_header;
-    std::string capture;
+    std::string folder;  // where it ran
+    std::string capture; // folder/capture
+
+    std::string file(const std::string& name) const { return folder + "/" + name; }
 
     // A captured frame: pixels and the palette as 6-bit DAC levels.
     platform::IndexedPng png(std::int64_t frame) const {
+        platform::IndexedPng image = png_as_captured(frame);
+        for (auto& level : image.palette)
+            level = std::uint8_t(level >> 2);
+        return image;
+    }
+    // The same with the palette's 8-bit levels as the file holds them.
+    platform::IndexedPng png_as_captured(std::int64_t frame) const {
         char name[32];
         std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(frame));
         platform::IndexedPng image;
         std::string error;
         EXPECT_TRUE(platform::read_indexed_png(capture + name, image, error)) << error;
-        for (auto& level : image.palette)
-            level = std::uint8_t(level >> 2);
         return image;
     }
 };
 
 inline std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return qvtest::read_text(path);
 }
 
-// Runs `args` (the program first) in `folder` with standard input from
-// /dev/null and standard output and error into the given files; returns the
-// exit status, or -1 when the program did not exit normally.
-inline int run_program(const std::string& folder, std::vector<std::string> args,
-                       const std::string& out_path, const std::string& err_path) {
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(folder.c_str()) != 0) ::_exit(120);
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0) ::_exit(121);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        ::execv(argv[0], argv.data());
-        ::_exit(122);
-    }
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
-    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+inline void write_file(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
 }
 
-// The fixture show (with the options) in `folder`, run with the arguments
-// after the program name, capturing into folder/capture.
-inline ShowRun run_show(const qvtest::TempDir& folder, const std::vector<std::string>& args,
-                        const fixture::Options& options = {}) {
-    folder.write("quorvane.res", fixture::archive(options));
-    folder.write("module.qvr", s3m::write_s3m(fixture::song()));
+// A finished run, read back from its folder.
+inline ShowRun read_run(const std::string& folder) {
     ShowRun run;
-    run.capture = folder.file("capture");
-    const std::string out_path = folder.file("stdout.txt");
-    const std::string err_path = folder.file("stderr.txt");
-    std::vector<std::string> argv_s = {QV_PROGRAM, "--headless", "--capture", run.capture};
-    argv_s.insert(argv_s.end(), args.begin(), args.end());
-    run.status = run_program(folder.path().string(), argv_s, out_path, err_path);
-    run.out = slurp(out_path);
-    run.err = slurp(err_path);
-
+    run.folder = folder;
+    run.capture = folder + "/capture";
+    run.out = slurp(folder + "/stdout.txt");
+    run.err = slurp(folder + "/stderr.txt");
+    const std::string status = slurp(folder + "/status.txt");
+    run.status = status.empty() ? -1 : std::stoi(status);
     std::istringstream tsv(slurp(run.capture + "/frames.tsv"));
     std::getline(tsv, run.tsv_header);
     std::string line;
@@ -111,18 +86,39 @@ inline ShowRun run_show(const qvtest::TempDir& folder, const std::vector<std::st
     return run;
 }
 
-// A run through the fixture show: the menu is up from about 10.1 s; open the
-// third entry, turn its pages forwards and back, close it, end the menu.
-inline const char* const fixture_script = R"(# the fixture show's menu is up from about 10.1 s
-11000 move 160 115
-11500 click left
-13500 move 300 150
-14000 click left
-14500 move 300 50
-15000 click left
-15500 click right
-17500 click right
-)";
+// Runs the program headless in `folder`, capturing into folder/capture, with
+// `args` after the host options and standard input from `in`; keeps standard
+// output, error and the status in the folder (stdout.txt, stderr.txt,
+// status.txt) and reads the run back.
+inline ShowRun run_in(const std::string& folder, const std::vector<std::string>& args,
+                      const std::string& in = "/dev/null") {
+    std::vector<std::string> argv = {QV_PROGRAM, "--headless", "--capture", folder + "/capture"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    qvtest::Spawn s;
+    s.args = argv;
+    s.folder = folder;
+    s.in_path = in;
+    s.out_path = folder + "/stdout.txt";
+    s.err_path = folder + "/stderr.txt";
+    const int status = qvtest::wait_child(qvtest::spawn_child(s), std::chrono::seconds(280));
+    write_file(folder + "/status.txt", std::to_string(status) + "\n");
+    return read_run(folder);
+}
+
+// Writes the fixture show (with the options) into `folder`.
+inline void write_fixture_show(const std::string& folder, const fixture::Options& options = {}) {
+    const fixture::Bytes archive = fixture::archive(options);
+    const fixture::Bytes module = s3m::write_s3m(fixture::song());
+    write_file(folder + "/quorvane.res", std::string(archive.begin(), archive.end()));
+    write_file(folder + "/module.qvr", std::string(module.begin(), module.end()));
+}
+
+// The fixture show (with the options) in `folder`, run with `args`.
+inline ShowRun run_show(const qvtest::TempDir& folder, const std::vector<std::string>& args,
+                        const fixture::Options& options = {}) {
+    write_fixture_show(folder.path().string(), options);
+    return run_in(folder.path().string(), args);
+}
 
 inline const std::string hint = "\n\n\nPut '-s' as a parameter for a manual sound-configuration.\n";
 inline const std::string closing_line = "Quorvane Skelwyn Tour '97 continues ...\n\n\n\n";

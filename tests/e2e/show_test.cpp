@@ -7,6 +7,8 @@
 #include <functional>
 
 #include "run_show.h"
+#include "shared_runs.h"
+#include "tests/support/wav_file.h"
 
 namespace {
 
@@ -14,8 +16,6 @@ using e2e::ShowRun;
 using fixture::Bytes;
 
 constexpr int w = 320;
-
-const char* const script = e2e::fixture_script;
 
 std::uint8_t at(const platform::IndexedPng& f, int x, int y) {
     return f.pixels[std::size_t(y * f.width + x)];
@@ -34,18 +34,11 @@ bool all_of(const platform::IndexedPng& f, int x, int y, int width, int height,
     return true;
 }
 
+// One scripted run through the whole show (shared_runs.h), read by every
+// test of the suite.
 class ScriptedShow : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        folder = new qvtest::TempDir;
-        folder->write("tour.txt", std::string(script));
-        run = new ShowRun(e2e::run_show(*folder, {"--script", folder->file("tour.txt"),
-                                                  "--audio-out", folder->file("music.wav")}));
-    }
-    static void TearDownTestSuite() {
-        delete run;
-        delete folder;
-    }
+    static void SetUpTestSuite() { run = &e2e::shared_run("scripted"); }
 
     // Index into run->frames of the first written frame for which `pred`
     // holds, from index `from` on; -1 if none.
@@ -59,12 +52,10 @@ class ScriptedShow : public ::testing::Test {
         return -1;
     }
 
-    static qvtest::TempDir* folder;
-    static ShowRun* run;
+    static const ShowRun* run;
 };
 
-qvtest::TempDir* ScriptedShow::folder = nullptr;
-ShowRun* ScriptedShow::run = nullptr;
+const ShowRun* ScriptedShow::run = nullptr;
 
 TEST_F(ScriptedShow, PrintsTheHintAndTheClosingLineAndEndsWithStatus0) {
     EXPECT_EQ(run->status, 0);
@@ -209,33 +200,16 @@ TEST_F(ScriptedShow, HighlightUnderTheCursorTextPageAfterItsDissolvePageTurnsAnd
     EXPECT_TRUE(all_of(restored, 0, 120, 320, 80, fixture::menu_colour));
 }
 
-// The 16-bit stereo samples of the WAV file, as one mono level a sample.
+// The WAV file's stereo samples as one mono level a frame.
 std::vector<int> wav_levels(const std::string& path, int& rate) {
-    const std::string bytes = e2e::slurp(path);
+    qvtest::Wav wav;
+    std::string error;
+    EXPECT_TRUE(qvtest::read_wav(path, wav, error)) << error;
+    EXPECT_EQ(wav.channels, 2);
     std::vector<int> out;
-    auto u32 = [&](std::size_t at) {
-        return std::uint32_t(std::uint8_t(bytes[at])) |
-               std::uint32_t(std::uint8_t(bytes[at + 1])) << 8 |
-               std::uint32_t(std::uint8_t(bytes[at + 2])) << 16 |
-               std::uint32_t(std::uint8_t(bytes[at + 3])) << 24;
-    };
-    if (bytes.size() < 44) return out;
-    rate = int(u32(24));
-    std::size_t at = 12;
-    while (at + 8 <= bytes.size()) {
-        const std::uint32_t size = u32(at + 4);
-        if (bytes.compare(at, 4, "data") == 0) {
-            for (std::size_t i = at + 8; i + 4 <= at + 8 + size && i + 4 <= bytes.size(); i += 4) {
-                const int l = std::int16_t(
-                    std::uint16_t(std::uint8_t(bytes[i]) | std::uint8_t(bytes[i + 1]) << 8));
-                const int r = std::int16_t(
-                    std::uint16_t(std::uint8_t(bytes[i + 2]) | std::uint8_t(bytes[i + 3]) << 8));
-                out.push_back((l + r) / 2);
-            }
-            break;
-        }
-        at += 8 + size + (size & 1);
-    }
+    rate = wav.rate;
+    for (std::size_t i = 0; wav.channels == 2 && i < wav.frames(); ++i)
+        out.push_back((wav.at(i, 0) + wav.at(i, 1)) / 2);
     return out;
 }
 
@@ -280,7 +254,7 @@ TEST_F(ScriptedShow, ClosingPictureFadesFromWhiteHoldsThenFadesOutWithTheMusic) 
     EXPECT_EQ(out[0].first - in.back().first, 71);
 
     int rate = 0;
-    const std::vector<int> music = wav_levels(folder->file("music.wav"), rate);
+    const std::vector<int> music = wav_levels(run->file("music.wav"), rate);
     ASSERT_GT(rate, 0);
     const double frame_ms = 1000.0 / 70.086;
     const double fade_start = double(out[0].first) * frame_ms;
@@ -328,34 +302,48 @@ TEST_F(ScriptedShow, LogoAt640x480FadesInOver127FramesAndOutOver63ThenTheShowEnd
     EXPECT_EQ(run->frames.back().frame, lit.back().first);
 }
 
-TEST(RefusedShow, MissingCursorSpriteEndsWithStatus1BeforeAnyModeSwitch) {
-    qvtest::TempDir folder;
-    folder.write("end.txt", std::string("11000 click right\n"));
-    const ShowRun run = e2e::run_show(folder, {"--script", folder.file("end.txt")},
-                                      fixture::Options{10, fixture::logo(4, 8), ""});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, e2e::hint);
-    EXPECT_EQ(run.err,
-              "buttons.spc: sprite 10 (mouse cursor) is missing; sprites 0 to 10 are needed\n");
-    EXPECT_TRUE(run.frames.empty());
-}
+// Archives the show refuses a part of, with a right click at the menu to end
+// what runs at all.
+struct Refused {
+    const char* what;
+    fixture::Options options;
+    int status;
+    std::string out, err;
+    bool frames; // whether any frame is captured; every one is in mode 13h
+};
 
-TEST(RefusedShow, OversizedLogoHeaderIsRefusedAndTheShowEndsNormally) {
+class RefusedShow : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(RefusedShow, SaysWhatIsWrongAndEndsAsItShould) {
+    const Refused& c = GetParam();
     qvtest::TempDir folder;
     folder.write("end.txt", std::string("11000 click right\n"));
-    // 3 x 100 x 40 = 12000 bytes of planes, more than the 8992 read.
-    const ShowRun run = e2e::run_show(folder, {"--script", folder.file("end.txt")},
-                                      fixture::Options{11, fixture::logo(40, 100), ""});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, e2e::hint + e2e::closing_line);
-    EXPECT_EQ(run.err, "skelwyn.spr: its planes need 12016 bytes but only 8992 were read; the "
-                       "logo is left out\n");
-    ASSERT_FALSE(run.frames.empty());
+    const ShowRun run = e2e::run_show(folder, {"--script", folder.file("end.txt")}, c.options);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(!run.frames.empty(), c.frames);
     for (const e2e::FrameLine& line : run.frames)
         EXPECT_EQ(line.mode, "13h");
 }
 
-TEST(RefusedShow, AMissingEntryMidShowStopsTheSoundAndEndsWithItsMessage) {
+INSTANTIATE_TEST_SUITE_P(
+    Archives, RefusedShow,
+    ::testing::Values(
+        // Before any mode switch: no frame at all.
+        Refused{"MissingCursorSpriteEndsWithStatus1BeforeAnyModeSwitch",
+                fixture::Options{10, fixture::logo(4, 8), ""}, 1, e2e::hint,
+                "buttons.spc: sprite 10 (mouse cursor) is missing; sprites 0 to 10 are needed\n",
+                false},
+        // 3 x 100 x 40 = 12000 bytes of planes, more than the 8992 read.
+        Refused{"OversizedLogoHeaderIsRefusedAndTheShowEndsNormally",
+                fixture::Options{11, fixture::logo(40, 100), ""}, 0, e2e::hint + e2e::closing_line,
+                "skelwyn.spr: its planes need 12016 bytes but only 8992 were read; the logo is "
+                "left out\n",
+                true}),
+    [](const ::testing::TestParamInfo<Refused>& info) { return std::string(info.param.what); });
+
+TEST(RefusedEntry, AMissingEntryMidShowStopsTheSoundAndEndsWithItsMessage) {
     qvtest::TempDir folder;
     fixture::Options options;
     options.left_out = "debut2.raw";
@@ -365,14 +353,14 @@ TEST(RefusedShow, AMissingEntryMidShowStopsTheSoundAndEndsWithItsMessage) {
     EXPECT_EQ(run.err, "");
     // The music played until then and its file was finished at the exit:
     // the data chunk's size is what follows it.
-    const std::string wav = e2e::slurp(folder.file("music.wav"));
-    ASSERT_GT(wav.size(), 44u);
-    const std::uint32_t data_size =
-        std::uint32_t(std::uint8_t(wav[40])) | std::uint32_t(std::uint8_t(wav[41])) << 8 |
-        std::uint32_t(std::uint8_t(wav[42])) << 16 | std::uint32_t(std::uint8_t(wav[43])) << 24;
-    EXPECT_EQ(wav.compare(36, 4, "data"), 0);
-    EXPECT_EQ(data_size, wav.size() - 44);
-    EXPECT_GT(data_size, 0u);
+    qvtest::Wav wav;
+    std::string error;
+    ASSERT_TRUE(qvtest::read_wav(folder.file("music.wav"), wav, error)) << error;
+    ASSERT_GT(wav.file_size, 44u);
+    EXPECT_EQ(wav.data_offset, 44u);
+    EXPECT_EQ(wav.data_size, wav.file_size - 44);
+    EXPECT_EQ(wav.riff_size, wav.file_size - 8);
+    EXPECT_GT(wav.data_size, 0u);
 }
 
 TEST(Tour, WithoutAScriptTheTourVisitsEveryPageAndEndsTheShow) {

@@ -13,14 +13,11 @@
 #include "gfx/sprite_set.h"
 #include "memory_stream.h"
 #include "res/dos_file.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::string temp_path(const char* name) {
-    return testing::TempDir() + "gfx_save_" + name;
-}
 
 Bytes file_bytes(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -28,14 +25,13 @@ Bytes file_bytes(const std::string& path) {
 }
 
 template <class Write> Bytes written(const char* name, Write write) {
-    const std::string path = temp_path(name);
+    const qvtest::TempDir dir;
+    const std::string path = dir.file(name);
     {
         IDOSOFILE out(path.c_str());
         write(out);
     }
-    Bytes b = file_bytes(path);
-    std::remove(path.c_str());
-    return b;
+    return file_bytes(path);
 }
 
 Bitmap sample() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -103,13 +104,36 @@ INSTANTIATE_TEST_SUITE_P(
         BadOption{{"--scale", "2.5"}, "--scale needs a whole number from 1 to 16, found '2.5'"},
         BadOption{{"--headless=yes"}, "--headless takes no value"}));
 
+// The help follows the options table: every row has its line, in the
+// table's order, and the parser knows every row.
 TEST(HostOptionsTest, UsageListsEveryOption) {
     const std::string usage = host_usage("quorvane");
-    for (const char* name : {"--headless", "--script FILE", "--capture DIR", "--audio-out FILE",
-                             "--max-time SECONDS", "--no-mouse", "--no-sound", "--data DIR",
-                             "--fullscreen", "--scale N", "--help", "--version"})
-        EXPECT_NE(usage.find(name), std::string::npos) << name;
     EXPECT_EQ(usage.rfind("usage: quorvane [host options] [show arguments]\n", 0), 0u);
+    const std::vector<HostOptionName> options = host_option_names();
+    std::vector<std::string> rows;
+    std::size_t at = 0;
+    for (const HostOptionName& o : options) {
+        const std::string row = o.value_name ? std::string(o.name) + " " + o.value_name : o.name;
+        rows.push_back(row);
+        const std::size_t line = usage.find("\n  " + row + " ", at);
+        EXPECT_NE(line, std::string::npos) << row << " is not listed, or out of order";
+        if (line != std::string::npos) at = line + 1;
+
+        const Parsed p = parse({o.name});
+        if (o.value_name) {
+            EXPECT_FALSE(p.ok) << o.name;
+            EXPECT_EQ(p.error, std::string(o.name) + " needs a value (" + o.value_name + ")");
+        } else {
+            EXPECT_TRUE(p.ok) << o.name << ": " << p.error;
+            EXPECT_EQ(p.show, "") << o.name;
+        }
+    }
+    // The options people rely on stay in the table.
+    for (const char* row :
+         {"--headless", "--script FILE", "--capture DIR", "--audio-out FILE", "--record FILE",
+          "--record-size WxH", "--max-time SECONDS", "--no-mouse", "--no-sound", "--data DIR",
+          "--fullscreen", "--scale N", "--help", "--version"})
+        EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << row;
 }
 
 } // namespace

@@ -6,11 +6,12 @@
 #include <filesystem>
 #include <sstream>
 
-#include "child_process.h"
 #include "platform/clock.h"
 #include "platform/png_file.h"
 #include "platform/vga.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wav_file.h"
 #include "trial_picture.h"
 
 using namespace qvtest;
@@ -139,9 +140,14 @@ TEST(HostRunTest, TimeLimitEndsTheShowWithStatus3AndWritesTheSound) {
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, "args:\nready\n");
     EXPECT_EQ(r.err, "qv_trial: stopped after 2.000 s of show time (--max-time)\n");
-    const std::vector<std::uint8_t> wav = read_bytes(scratch.file("music.wav"));
-    ASSERT_GT(wav.size(), 44u);
-    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+    // Finished: the sizes in its header are what the file holds.
+    Wav wav;
+    std::string error;
+    ASSERT_TRUE(read_wav(scratch.file("music.wav"), wav, error)) << error;
+    EXPECT_EQ(wav.rate, 48000);
+    EXPECT_EQ(wav.channels, 2);
+    EXPECT_GT(wav.data_size, 0u);
+    EXPECT_EQ(wav.data_size, wav.file_size - wav.data_offset);
 }
 
 TEST(HostRunTest, NoMouseIsAPcWithoutADriver) {
@@ -151,29 +157,26 @@ TEST(HostRunTest, NoMouseIsAPcWithoutADriver) {
     EXPECT_EQ(r.err, "\n\nYou need a >MOUSE< to run this !!!\n\n");
 }
 
-TEST(HostRunTest, BadScriptLineStopsBeforeTheShowStarts) {
-    TempDir scratch;
-    const std::string script = scratch.write("bad.txt", "0 move 1 1\n\n20 jump left\n");
-    const RunResult r = run_child(
-        {trial, "--headless", "--script", script, "--capture", scratch.file("cap")}, scratch);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "script:3: unknown event 'jump' (move, press, release, click or key)\n");
-    EXPECT_FALSE(std::filesystem::exists(scratch.file("cap")));
-}
-
 TEST(HostRunTest, ShowArgumentsArriveUnchangedAndDataIsEntered) {
     TempDir scratch;
     const std::string script = scratch.write("s.txt", "1000 click right\n");
     std::filesystem::create_directory(scratch.file("data"));
     const RunResult r =
         run_child({trial, "-s", "--headless", "--data", scratch.file("data"), "--script=" + script,
-                   "anything", "--no-such-option", "--capture", "rel"},
+                   "where", "anything", "--no-such-option", "--capture", "rel"},
                   scratch);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(split_lines(r.out).at(0), "args: -s anything --no-such-option");
-    // A relative --capture is the caller's, not inside --data.
+    const std::vector<std::string> lines = split_lines(r.out);
+    ASSERT_GE(lines.size(), 2u) << r.out;
+    EXPECT_EQ(lines[0], "args: -s where anything --no-such-option");
+    // The show runs inside --data...
+    EXPECT_EQ(lines[1], "where: " + scratch.file("data"));
+    // ...but a relative --capture is the caller's, not inside --data.
     EXPECT_FALSE(std::filesystem::exists(scratch.file("data/rel")));
+    const std::vector<std::string> index = split_lines(read_text(scratch.file("rel/frames.tsv")));
+    ASSERT_GE(index.size(), 2u);
+    EXPECT_EQ(index[0], "frame\ttime_ms\tmode\torder\trow");
+    EXPECT_TRUE(std::filesystem::exists(scratch.file("rel/000001.png")));
 }
 
 struct Refusal {
@@ -184,9 +187,12 @@ struct Refusal {
 
 class HostRefusalTest : public ::testing::TestWithParam<Refusal> {};
 
+// Refused before the show starts: the message, the status, nothing on
+// standard output and nothing made (no capture folder, no WAV file).
 TEST_P(HostRefusalTest, SaysWhatIsWrongAndStops) {
     TempDir scratch;
     scratch.write("a-file", "x");
+    scratch.write("bad.txt", "0 move 1 1\n\n20 jump left\n");
     auto expand = [&](std::string s) {
         for (std::size_t at; (at = s.find('@')) != std::string::npos;)
             s.replace(at, 1, scratch.path().string());
@@ -199,6 +205,7 @@ TEST_P(HostRefusalTest, SaysWhatIsWrongAndStops) {
     EXPECT_EQ(r.status, GetParam().status);
     EXPECT_EQ(r.err, expand(GetParam().err));
     EXPECT_EQ(r.out, "");
+    EXPECT_EQ(file_names(scratch.path()), (std::vector<std::string>{"a-file", "bad.txt"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -222,6 +229,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"--headless", "--script", "@/none.txt"},
                 2,
                 "script: cannot open @/none.txt: No such file or directory\n"},
+        Refusal{{"--headless", "--script", "@/bad.txt", "--capture", "@/cap"},
+                2,
+                "script:3: unknown event 'jump' (move, press, release, click or key)\n"},
         Refusal{{"x"},
                 4,
                 "qv_trial: no display to open a window on (x11 not available); use --headless "

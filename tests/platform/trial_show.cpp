@@ -2,10 +2,12 @@
 // DAC ports on the retrace bit, a marker where the mouse is, and a right
 // click to end.  It prints what it sees (arguments, left clicks, keys) so a
 // test can check what reached it.  With the argument "pace" it first times
-// 700 retraces on the real clock, changing the DAC every frame.
+// 700 retraces on the real clock, changing the DAC every frame; with "where"
+// it says which folder it runs in.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/clock.h"
 #include "platform/host.h"
@@ -75,12 +77,14 @@ void time_retraces() {
 
 int trial_show(int argc, char** argv) {
     std::printf("args:");
-    bool pace = false;
+    bool pace = false, where = false;
     for (int i = 1; i < argc; ++i) {
         std::printf(" %s", argv[i]);
         if (std::strcmp(argv[i], "pace") == 0) pace = true;
+        if (std::strcmp(argv[i], "where") == 0) where = true;
     }
     std::printf("\n");
+    if (where) std::printf("where: %s\n", std::filesystem::current_path().c_str());
 
     bios_set_mode(mode_linear256);
     write_palette(0, 1);

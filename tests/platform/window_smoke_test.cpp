@@ -5,13 +5,12 @@
 
 #include <chrono>
 #include <filesystem>
-#include <sstream>
-#include <thread>
 
-#include "child_process.h"
 #include "platform/png_file.h"
 #include "platform/vga.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/virtual_display.h"
 #include "trial_picture.h"
 #include "x_window_close.h"
 
@@ -25,83 +24,31 @@ namespace {
 // headless runs check the host's own code for leaks.
 const std::string no_leak_check = "LSAN_OPTIONS=detect_leaks=0";
 
-// The full path of a program on PATH, or "".
-std::string find_program(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "/usr/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');)
-        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0)
-            return dir + "/" + program;
-    return "";
+// The trial show in a window on `display`, run in `work`.
+Child start_trial(const VirtualDisplay& display, const TempDir& work) {
+    Spawn s;
+    s.args = {QV_TRIAL, "--no-sound"};
+    s.folder = work.path().string();
+    s.out_path = work.file("show.out");
+    s.err_path = work.file("show.err");
+    s.env = {"DISPLAY=" + display.name(), no_leak_check};
+    return spawn_child(s);
 }
-
-// Polls `done` until it holds or `limit` passes; no timing is asserted, the
-// limit only keeps a broken run from hanging.
-template <class Done> bool wait_until(Done done, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-// A private X server on the first free display number.
-class VirtualDisplay {
-  public:
-    explicit VirtualDisplay(const TempDir& scratch) : scratch_(scratch) {
-        for (int n = 90; n < 140 && display_.empty(); ++n) {
-            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-                std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                continue;
-            const std::string name = ":" + std::to_string(n);
-            server_ =
-                spawn_child({xvfb_path(), name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                            scratch.file("xvfb.out"), scratch.file("xvfb.err"));
-            const bool up = wait_until(
-                [&] {
-                    int status = 0;
-                    if (waitpid(server_.pid, &status, WNOHANG) == server_.pid) return true;
-                    return x("xdpyinfo", {}, name).status == 0;
-                },
-                std::chrono::seconds(20));
-            int status = 0;
-            if (up && waitpid(server_.pid, &status, WNOHANG) == 0) {
-                display_ = name;
-            } else {
-                kill(server_.pid, SIGKILL);
-                waitpid(server_.pid, &status, 0);
-                server_.pid = -1;
-            }
-        }
-    }
-    ~VirtualDisplay() {
-        if (server_.pid > 0) {
-            kill(server_.pid, SIGTERM);
-            wait_child(server_, std::chrono::seconds(10));
-        }
-    }
-    const std::string& name() const { return display_; }
-
-    static std::string xvfb_path() { return find_program("Xvfb"); }
-
-    // Runs an X client on this display.
-    RunResult x(const std::string& program, std::vector<std::string> args,
-                const std::string& display = "") const {
-        args.insert(args.begin(), find_program(program));
-        return run_child(args, scratch_, {"DISPLAY=" + (display.empty() ? display_ : display)});
-    }
-
-  private:
-    const TempDir& scratch_;
-    Child server_;
-    std::string display_;
-};
 
 std::string trim(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
         s.pop_back();
     return s;
+}
+
+// The one window of the trial show on the display; "" (and a failure) when
+// there is none or more than one.
+std::string only_window(const VirtualDisplay& display) {
+    const RunResult found = display.x("xdotool", {"search", "--name", "qv_trial"});
+    const std::string ids = trim(found.out);
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(ids.find('\n'), std::string::npos) << "more than one window: " << ids;
+    return found.status == 0 && ids.find('\n') == std::string::npos ? ids : "";
 }
 
 int shell_value(const std::string& text, const std::string& name) {
@@ -113,11 +60,10 @@ TEST(WindowSmokeTest, TrialShowInARealWindow) {
     if (VirtualDisplay::xvfb_path().empty()) GTEST_SKIP() << "Xvfb not installed";
     TempDir scratch, work;
     VirtualDisplay display(scratch);
-    ASSERT_FALSE(display.name().empty()) << "no X server could be started";
+    ASSERT_FALSE(display.name().empty()) << "no X server could be started\n"
+                                         << display.server_errors();
 
-    const Child show =
-        spawn_child({QV_TRIAL, "--no-sound"}, work.file("show.out"), work.file("show.err"),
-                    {"DISPLAY=" + display.name(), no_leak_check}, work.path().string());
+    const Child show = start_trial(display, work);
     ASSERT_GT(show.pid, 0);
     const auto show_says = [&](const std::string& line) {
         return read_text(show.out_path).find(line + "\n") != std::string::npos;
@@ -125,9 +71,8 @@ TEST(WindowSmokeTest, TrialShowInARealWindow) {
     ASSERT_TRUE(wait_until([&] { return show_says("ready"); }, std::chrono::seconds(60)))
         << read_text(show.err_path);
 
-    const RunResult found = display.x("xdotool", {"search", "--name", "qv_trial"});
-    ASSERT_EQ(found.status, 0);
-    const std::string window = trim(found.out);
+    const std::string window = only_window(display);
+    ASSERT_FALSE(window.empty());
     const RunResult geometry = display.x("xdotool", {"getwindowgeometry", "--shell", window});
     const int wx = shell_value(geometry.out, "X"), wy = shell_value(geometry.out, "Y");
     ASSERT_EQ(shell_value(geometry.out, "WIDTH"), 960);
@@ -185,11 +130,10 @@ TEST(WindowSmokeTest, ClosingTheWindowEndsWith0AndASignalWith130) {
     if (VirtualDisplay::xvfb_path().empty()) GTEST_SKIP() << "Xvfb not installed";
     TempDir scratch, work;
     VirtualDisplay display(scratch);
-    ASSERT_FALSE(display.name().empty()) << "no X server could be started";
+    ASSERT_FALSE(display.name().empty()) << "no X server could be started\n"
+                                         << display.server_errors();
     auto start = [&] {
-        const Child show =
-            spawn_child({QV_TRIAL, "--no-sound"}, work.file("show.out"), work.file("show.err"),
-                        {"DISPLAY=" + display.name(), no_leak_check});
+        const Child show = start_trial(display, work);
         const bool ready = wait_until(
             [&] { return read_text(show.out_path).find("ready\n") != std::string::npos; },
             std::chrono::seconds(60));
@@ -198,9 +142,9 @@ TEST(WindowSmokeTest, ClosingTheWindowEndsWith0AndASignalWith130) {
     };
 
     const Child closed = start();
-    const RunResult found = display.x("xdotool", {"search", "--name", "qv_trial"});
-    ASSERT_EQ(found.status, 0);
-    ASSERT_TRUE(ask_window_to_close(display.name(), std::stoul(trim(found.out))));
+    const std::string window = only_window(display);
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(ask_window_to_close(display.name(), std::stoul(window)));
     EXPECT_EQ(wait_child(closed, std::chrono::seconds(60)), 0);
     EXPECT_EQ(read_text(closed.err_path), "");
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <unistd.h>
@@ -308,16 +309,20 @@ TEST(ResourceFile, DataEndingAtTheDirectoryIsAccepted) {
     EXPECT_EQ(archive.count, 1u);
 }
 
+// On Linux a folder opens for reading like a file; its size or its reads
+// then fail, and the archive is damaged, with one line on standard error.
 TEST(ResourceFile, AFolderIsNoArchive) {
     TempDir dir;
     CaptureStderr();
     IRESFILE archive(dir.path().c_str());
     std::string err = GetCapturedStderr();
     EXPECT_EQ(archive.count, 0u);
-    if (archive.is_open()) {
-        EXPECT_TRUE(archive.damaged);
-        EXPECT_EQ(err.rfind("IRESFILE:" + dir.path().string() + ": ", 0), 0u) << err;
-    }
+    EXPECT_TRUE(archive.is_open());
+    EXPECT_TRUE(archive.damaged);
+    EXPECT_EQ(archive.directory, nullptr);
+    EXPECT_EQ(err.rfind("IRESFILE:" + dir.path().string() + ": ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.back(), '\n');
 }
 
 } // namespace

@@ -27,8 +27,8 @@ class Music : public ::testing::Test {
     void TearDown() override {
         if (sound_initialised()) sound_close();
     }
-    static void play(const s3m::Song& song) {
-        std::string path = sound_test::write_song("music.s3m", song);
+    void play(const s3m::Song& song) {
+        std::string path = sound_test::write_song(scratch, "music.s3m", song);
         ASSERT_EQ(sound_set_defaults(), sound_ok);
         ASSERT_EQ(sound_init(), sound_ok);
         SoundModule* m = nullptr;
@@ -37,6 +37,7 @@ class Music : public ::testing::Test {
         ASSERT_EQ(sound_play_module(m, 0, &h), sound_ok);
         music_set_play_handle(h);
     }
+    qvtest::TempDir scratch;
 };
 
 TEST_F(Music, PollCopiesPositionAndRow) {

@@ -16,6 +16,7 @@
 #include "platform/sound/headless_output.h"
 #include "platform/sound/sound_module.h"
 #include "test_song.h"
+#include "tests/support/wav_file.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ class SoundKit : public ::testing::Test {
         ASSERT_EQ(sound_set_defaults(), sound_ok);
     }
     // Initialises the kit and plays a song written to a file.
-    static SoundPlayHandle play(const s3m::Song& song, SoundModule** module = nullptr) {
-        std::string path = sound_test::write_song("kit.s3m", song);
+    SoundPlayHandle play(const s3m::Song& song, SoundModule** module = nullptr) {
+        std::string path = sound_test::write_song(scratch, "kit.s3m", song);
         EXPECT_EQ(sound_detect(), sound_ok);
         EXPECT_EQ(sound_init(), sound_ok);
         SoundModule* m = nullptr;
@@ -49,6 +50,7 @@ class SoundKit : public ::testing::Test {
         if (module) *module = m;
         return handle;
     }
+    qvtest::TempDir scratch;
 };
 
 TEST_F(SoundKit, HeadlessPositionFollowsVirtualTimeExactly) {
@@ -81,7 +83,7 @@ TEST_F(SoundKit, HeadlessPositionFollowsVirtualTimeExactly) {
 
 TEST_F(SoundKit, LoadErrorsHaveTheirOwnCodes) {
     namespace fs = std::filesystem;
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = scratch.path().string() + "/";
     std::vector<std::uint8_t> header_only(0x60, 0);
     std::memcpy(&header_only[0x2C], "SCRM", 4);
     std::vector<std::uint8_t> truncated = s3m::write_s3m(sound_test::song(4, 1, {0}));
@@ -104,14 +106,13 @@ TEST_F(SoundKit, LoadErrorsHaveTheirOwnCodes) {
     } cases[] = {
         {dir + "no_such_module.s3m", sound_err_module_missing},
         {dir + "no_such_folder/module.s3m", sound_err_module_missing},
-        {sound_test::write_file("empty.s3m", {}), sound_err_module_empty},
+        {scratch.write("empty.s3m", std::vector<std::uint8_t>{}), sound_err_module_empty},
         {dir + "a_folder.s3m", sound_err_module_unreadable},
         {large, sound_err_module_too_large},
-        {sound_test::write_file("text.s3m", std::vector<std::uint8_t>(text.begin(), text.end())),
-         sound_err_not_s3m},
-        {sound_test::write_file("magic.s3m", wrong_magic), sound_err_not_s3m},
-        {sound_test::write_file("header.s3m", header_only), sound_err_module_damaged},
-        {sound_test::write_file("truncated.s3m", truncated), sound_err_module_damaged},
+        {scratch.write("text.s3m", text), sound_err_not_s3m},
+        {scratch.write("magic.s3m", wrong_magic), sound_err_not_s3m},
+        {scratch.write("header.s3m", header_only), sound_err_module_damaged},
+        {scratch.write("truncated.s3m", truncated), sound_err_module_damaged},
     };
     ASSERT_EQ(sound_init(), sound_ok);
     for (const auto& c : cases) {
@@ -120,7 +121,6 @@ TEST_F(SoundKit, LoadErrorsHaveTheirOwnCodes) {
         EXPECT_EQ(sound_load_module(c.path.c_str(), &m), c.code) << c.path;
         EXPECT_EQ(m, nullptr);
     }
-    fs::remove(large);
 }
 
 TEST_F(SoundKit, EveryCodeHasItsOwnMessage) {
@@ -237,14 +237,10 @@ void record(const std::int16_t* s, std::size_t frames, void* user) {
     r->samples.insert(r->samples.end(), s, s + 2 * frames);
 }
 
-std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return std::uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24);
-}
-
 // The WAV file and the sink get the same samples, from time 0, silence
 // included, in step with the emulated clock.
 TEST_F(SoundKit, HeadlessWritesWavAndFeedsTheSink) {
-    const std::string wav = ::testing::TempDir() + "music.wav";
+    const std::string wav = scratch.file("music.wav");
     fresh(SoundHostMode::headless, wav.c_str());
     Recorded rec;
     sound_set_sample_sink(&record, &rec);
@@ -267,20 +263,21 @@ TEST_F(SoundKit, HeadlessWritesWavAndFeedsTheSink) {
 
     const std::int64_t frames = sound::HeadlessStream::frame_at(now()) + 1;
     ASSERT_EQ(std::int64_t(rec.samples.size()), 2 * frames);
-    std::FILE* f = std::fopen(wav.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    std::vector<std::uint8_t> b(std::size_t(44 + 4 * frames + 1));
-    b.resize(std::fread(b.data(), 1, b.size(), f));
-    std::fclose(f);
+    // The plain 44-byte layout: RIFF header, format chunk, then the data.
+    const std::vector<std::uint8_t> b = qvtest::read_bytes(wav);
     ASSERT_EQ(b.size(), std::size_t(44 + 4 * frames));
     EXPECT_EQ(std::memcmp(b.data(), "RIFF", 4), 0);
     EXPECT_EQ(std::memcmp(&b[8], "WAVEfmt ", 8), 0);
-    EXPECT_EQ(le32(b, 4), 36 + 4 * frames);
-    EXPECT_EQ(le32(b, 22) & 0xFFFF, 2u); // channels
-    EXPECT_EQ(le32(b, 24), 48000u);      // rate
-    EXPECT_EQ(le32(b, 32) >> 16, 16u);   // bits
-    EXPECT_EQ(le32(b, 40), 4 * frames);
-    EXPECT_EQ(std::memcmp(&b[44], rec.samples.data(), std::size_t(4 * frames)), 0);
+    qvtest::Wav read;
+    std::string error;
+    ASSERT_TRUE(qvtest::parse_wav(b, read, error)) << error;
+    EXPECT_EQ(read.riff_size, 36 + 4 * frames);
+    EXPECT_EQ(read.channels, 2);
+    EXPECT_EQ(read.rate, 48000);
+    EXPECT_EQ(read.bits, 16);
+    EXPECT_EQ(read.data_offset, 44u);
+    EXPECT_EQ(read.data_size, 4 * frames);
+    EXPECT_EQ(read.samples, rec.samples);
 
     auto loud = [&](std::int64_t from, std::int64_t to) {
         int n = 0;
@@ -318,34 +315,37 @@ void expect_real_time(SoundPlayHandle h, std::chrono::steady_clock::time_point s
         << info.row << " at " << info.played_ms << " ms";
 }
 
-TEST_F(SoundKit, NoSoundPlaysSilentlyInRealTime) {
-    fresh(SoundHostMode::silent);
-    const auto start = std::chrono::steady_clock::now();
-    SoundPlayHandle h = play(sound_test::song(4, 1, {0}));
-    EXPECT_STREQ(sound_device_name(), "silent");
-    expect_real_time(h, start);
-}
+// The three real-time ways to play: the silent device, the fallback to it
+// when no output opens, and SDL's dummy driver, which needs no sound card
+// (the real output path, callback and all).
+struct RealTime {
+    const char* what;
+    SoundHostMode mode;
+    const char* audio_driver; // SDL_AUDIODRIVER, or null to leave it unset
+    const char* device;
+};
 
-TEST_F(SoundKit, DetectionFallsBackToSilenceWithoutAnOutput) {
-    setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
-    fresh(SoundHostMode::windowed);
-    const auto start = std::chrono::steady_clock::now();
-    SoundPlayHandle h = play(sound_test::song(4, 1, {0}));
-    EXPECT_STREQ(sound_device_name(), "silent");
-    expect_real_time(h, start);
-}
+class SoundKitRealTime : public SoundKit, public ::testing::WithParamInterface<RealTime> {};
 
-// SDL's dummy driver needs no sound card: the real output path, callback
-// and all.
-TEST_F(SoundKit, SoundOutputThroughSdl) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    fresh(SoundHostMode::windowed);
+TEST_P(SoundKitRealTime, PlaysInRealTimeOnItsDevice) {
+    const RealTime& c = GetParam();
+    if (c.audio_driver) setenv("SDL_AUDIODRIVER", c.audio_driver, 1);
+    fresh(c.mode);
     const auto start = std::chrono::steady_clock::now();
     SoundPlayHandle h = play(sound_test::song(4, 1, {0}));
-    EXPECT_STREQ(sound_device_name(), "default output");
+    EXPECT_STREQ(sound_device_name(), c.device);
     expect_real_time(h, start);
     EXPECT_EQ(sound_close(), sound_ok);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, SoundKitRealTime,
+    ::testing::Values(RealTime{"NoSoundPlaysSilently", SoundHostMode::silent, nullptr, "silent"},
+                      RealTime{"DetectionFallsBackToSilenceWithoutAnOutput",
+                               SoundHostMode::windowed, "no_such_driver", "silent"},
+                      RealTime{"SoundOutputThroughSdl", SoundHostMode::windowed, "dummy",
+                               "default output"}),
+    [](const ::testing::TestParamInfo<RealTime>& info) { return std::string(info.param.what); });
 
 TEST_F(SoundKit, InteractiveSetUpIsCancelledWithoutATerminal) {
     ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);

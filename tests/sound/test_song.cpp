@@ -1,6 +1,5 @@
 #include "test_song.h"
 
-#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace sound_test {
@@ -27,22 +26,10 @@ s3m::Song song(int channels, int patterns, std::vector<std::uint8_t> orders) {
     return s;
 }
 
-std::string write_file(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    std::string path = ::testing::TempDir() + name;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(f, nullptr) << path;
-    if (!f) return path;
-    if (!bytes.empty()) {
-        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-    }
-    std::fclose(f);
-    return path;
-}
-
-std::string write_song(const std::string& name, const s3m::Song& s) {
+std::string write_song(const qvtest::TempDir& dir, const std::string& name, const s3m::Song& s) {
     std::vector<std::uint8_t> bytes = s3m::write_s3m(s);
     EXPECT_FALSE(bytes.empty());
-    return write_file(name, bytes);
+    return dir.write(name, bytes);
 }
 
 } // namespace sound_test

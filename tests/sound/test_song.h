@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "tests/support/temp_dir.h"
 #include "tools/lib/s3m_writer.h"
 
 namespace sound_test {
@@ -18,8 +19,7 @@ constexpr platform::Ticks ticks_per_row = 3'021'000; // 0.12 s of the dot clock
 // `orders` (pattern numbers).
 s3m::Song song(int channels, int patterns, std::vector<std::uint8_t> orders);
 
-// A file in the test's temporary folder; returns its path.
-std::string write_file(const std::string& name, const std::vector<std::uint8_t>& bytes);
-std::string write_song(const std::string& name, const s3m::Song& song);
+// The song as an S3M file in the test's own folder; returns its path.
+std::string write_song(const qvtest::TempDir& dir, const std::string& name, const s3m::Song& song);
 
 } // namespace sound_test

@@ -9,20 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace qvtest {
 
-inline std::string run_command(const std::string& command) {
-    std::string out;
-    std::FILE* p = ::popen(command.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    ::pclose(p);
-    return out;
+// Standard output of ffmpeg or ffprobe with these arguments, run in a
+// scratch folder of its own.
+inline std::string run_tool(const std::string& tool, std::vector<std::string> args) {
+    args.insert(args.begin(), find_program(tool));
+    const TempDir folder;
+    return run_child(args, folder).out;
 }
 
 inline std::vector<std::string> lines_of(const std::string& text) {
@@ -41,11 +38,11 @@ inline std::vector<std::string> lines_of(const std::string& text) {
 // ("streams.stream.0.codec_name" -> "h264"), quotes removed.
 inline std::map<std::string, std::string> probe(const std::string& path) {
     const std::string text =
-        run_command("ffprobe -v error -of flat -show_entries "
-                    "stream=codec_name,codec_type,width,height,r_frame_rate,sample_aspect_ratio,"
-                    "display_aspect_ratio,sample_rate,channels,duration,start_time:format="
-                    "duration,start_time '" +
-                    path + "'");
+        run_tool("ffprobe", {"-v", "error", "-of", "flat", "-show_entries",
+                             "stream=codec_name,codec_type,width,height,r_frame_rate,"
+                             "sample_aspect_ratio,display_aspect_ratio,sample_rate,channels,"
+                             "duration,start_time:format=duration,start_time",
+                             path});
     std::map<std::string, std::string> out;
     for (const std::string& line : lines_of(text)) {
         const std::size_t eq = line.find('=');
@@ -65,8 +62,8 @@ inline double number(const std::map<std::string, std::string>& m, const std::str
 // The times of a stream's decoded frames ("v" or "a"), in seconds.
 inline std::vector<double> frame_times(const std::string& path, const char* stream) {
     const std::string text =
-        run_command("ffprobe -v error -select_streams " + std::string(stream) +
-                    " -show_entries frame=pts_time -of csv=p=0 '" + path + "'");
+        run_tool("ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries",
+                             "frame=pts_time", "-of", "csv=p=0", path});
     std::vector<double> out;
     for (const std::string& line : lines_of(text))
         // Side data may follow on lines of their own.
@@ -81,21 +78,21 @@ inline std::vector<double> frame_times(const std::string& path, const char* stre
 inline std::vector<std::uint8_t> picture_at(const std::string& path, double seconds, int w, int h) {
     char at[32];
     std::snprintf(at, sizeof at, "%.6f", seconds);
-    const std::string out = path + ".rgb";
+    const TempDir folder;
     // Times that round alike in the image muxer only draw complaints.
-    run_command("ffmpeg -v fatal -y -i '" + path + "' -vf \"select='lte(t\\," + at +
-                ")'\" -fps_mode passthrough -update 1 -f image2 -c:v rawvideo -pix_fmt rgb24 '" +
-                out + "'");
-    const auto rgb = read_bytes(out);
-    std::remove(out.c_str());
+    run_child({find_program("ffmpeg"), "-v", "fatal", "-y", "-i", path, "-vf",
+               "select='lte(t\\," + std::string(at) + ")'", "-fps_mode", "passthrough", "-update",
+               "1", "-f", "image2", "-c:v", "rawvideo", "-pix_fmt", "rgb24", "picture.rgb"},
+              folder);
+    const auto rgb = read_bytes(folder.file("picture.rgb"));
     if (rgb.size() != std::size_t(w * h * 3)) return {};
     return rgb;
 }
 
 // The decoded sound's left channel, 16-bit at 48 kHz, from its first sample.
 inline std::vector<std::int16_t> sound_of(const std::string& path) {
-    const std::string raw =
-        run_command("ffmpeg -v error -i '" + path + "' -vn -f s16le -ac 2 -ar 48000 -");
+    const std::string raw = run_tool("ffmpeg", {"-v", "error", "-i", path, "-vn", "-f", "s16le",
+                                                "-ac", "2", "-ar", "48000", "-"});
     std::vector<std::int16_t> left(raw.size() / 4);
     for (std::size_t i = 0; i < left.size(); ++i)
         left[i] = std::int16_t(std::uint16_t(std::uint8_t(raw[4 * i])) |

@@ -1,15 +1,56 @@
-// Small helpers the res and tools tests share: a scratch folder removed at the
-// end of the test, file writing, and a regex that matches one text exactly.
+// Small helpers the tests share: a scratch folder removed at the end of the
+// test, file writing, and a regex that matches one text exactly.
 #pragma once
+
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace qvtest {
+
+// The scratch folders alive in this process, and the process that made
+// each.  A test that ends its process with exit() (a death test's child, the
+// show's own program_exit) never runs its destructors: the folders it made
+// are removed at exit instead.  A forked child leaves its parent's alone.
+class LiveDirs {
+  public:
+    static void add(const std::filesystem::path& path) {
+        LiveDirs& d = get();
+        const std::lock_guard<std::mutex> lock(d.mutex_);
+        d.dirs_[path.string()] = ::getpid();
+    }
+    static void remove(const std::filesystem::path& path) {
+        LiveDirs& d = get();
+        const std::lock_guard<std::mutex> lock(d.mutex_);
+        d.dirs_.erase(path.string());
+    }
+
+  private:
+    static LiveDirs& get() {
+        static LiveDirs d;
+        static const bool registered = std::atexit(&remove_at_exit) == 0;
+        (void)registered;
+        return d;
+    }
+    static void remove_at_exit() {
+        LiveDirs& d = get();
+        const std::lock_guard<std::mutex> lock(d.mutex_);
+        for (const auto& [path, owner] : d.dirs_) {
+            std::error_code ec;
+            if (owner == ::getpid()) std::filesystem::remove_all(path, ec);
+        }
+        d.dirs_.clear();
+    }
+    std::mutex mutex_;
+    std::map<std::string, pid_t> dirs_;
+};
 
 class TempDir {
   public:
@@ -17,10 +58,12 @@ class TempDir {
         std::string pattern = (std::filesystem::temp_directory_path() / "qvtest.XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
         path_ = pattern;
+        LiveDirs::add(path_);
     }
     ~TempDir() {
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
+        LiveDirs::remove(path_);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

@@ -2,6 +2,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "tests/support/temp_dir.h"
 #include "tools/lib/archive_writer.h"
 
@@ -81,6 +84,21 @@ TEST(ArchiveWriter, WriteFileLeavesNothingBehindOnFailure) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("a.res.part")));
     EXPECT_FALSE(w.write_file(dir.file("no/such/folder/a.res"), error));
     EXPECT_NE(error.find("no/such/folder/a.res"), std::string::npos) << error;
+
+    // The whole archive is written to a.res.part, but the rename fails (a
+    // folder holds the name): the part goes and the folder stays as it was.
+    std::filesystem::create_directory(dir.file("taken.res"));
+    dir.write("taken.res/inside", "x");
+    error.clear();
+    EXPECT_FALSE(w.write_file(dir.file("taken.res"), error));
+    EXPECT_EQ(error, "cannot write '" + dir.file("taken.res") + "': Is a directory");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("taken.res.part")));
+    EXPECT_EQ(read_bytes(dir.file("taken.res/inside")), Bytes{'x'});
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.res", "taken.res"}));
 }
 
 } // namespace

@@ -341,10 +341,11 @@ TEST(Check, AManifestIsCheckedWithoutWriting) {
         EXPECT_EQ(lines[i].find("features.txt"), std::string::npos) << lines[i];
     // Every entry the manifest lacks, and only those.
     EXPECT_EQ(int(lines.size()), 1 + show_entry_count - menu_entry_count) << r.out;
-    // Nothing new beside the manifest but the test's own .out and .err.
+    // Nothing new beside the manifest (the runner keeps qvres's output
+    // apart from the folder).
     const auto after = std::distance(std::filesystem::directory_iterator(show.dir.path()),
                                      std::filesystem::directory_iterator());
-    EXPECT_EQ(after, before + 2);
+    EXPECT_EQ(after, before);
 }
 
 } // namespace

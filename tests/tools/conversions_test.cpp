@@ -340,34 +340,60 @@ TEST(Conversions, AFontSheetThatIsNotIndexedIsNamed) {
                            ": the PNG is RGB, not indexed (palette) colour");
 }
 
-// Views refuse entries whose layout does not hold together.
+// Views refuse entries whose layout does not hold together, each with its
+// reason.
 TEST(PngViews, MalformedEntriesGiveAReason) {
-    platform::IndexedPng png;
-    std::vector<platform::IndexedPng> many;
-    std::string source, error;
-    EXPECT_FALSE(qvtools::picture_view(Bytes(63999), nullptr, png, error));
-    EXPECT_EQ(error, "a picture is 320x200, 64000 bytes; this entry is 63999");
-    EXPECT_FALSE(qvtools::palette_view(Bytes(767), png, error));
-    EXPECT_EQ(error, "its palette is 767 bytes, not 768");
-    EXPECT_FALSE(qvtools::sprite_views(Bytes{1, 0, 0, 2, 0, 1, 0, 9}, nullptr, many, error));
-    EXPECT_EQ(error, "sprite 0 of 1 is cut short in its pixels");
-    EXPECT_FALSE(qvtools::sprite_views(Bytes{1, 0, 1, 1, 0, 1, 0, 9}, nullptr, many, error));
-    EXPECT_EQ(error, "sprite 0 has kind 1, not Indexed8 (0)");
-    EXPECT_FALSE(qvtools::sprite_views(Bytes{0, 0, 7}, nullptr, many, error));
-    EXPECT_EQ(error, "1 bytes follow the last sprite");
-    EXPECT_FALSE(qvtools::font_view(Bytes{0, 0}, nullptr, "s.png", png, source, error));
-    EXPECT_EQ(error, "a font of 0 glyphs is 262 bytes; this entry is 2");
-    Bytes spr(16, 0);
-    spr[8] = 2;
-    spr[10] = 3;
-    spr[14] = 16;
-    EXPECT_FALSE(qvtools::logo_view(spr, nullptr, png, error));
-    EXPECT_EQ(error, "the logo's planes end at byte 34, past its 16 bytes");
-    spr[14] = 0x14;
-    spr[15] = 0x23;
-    spr.resize(9000);
-    EXPECT_FALSE(qvtools::logo_view(spr, nullptr, png, error));
-    EXPECT_EQ(error, "the logo's planes end at byte 8998, past the 8992 bytes the show reads");
+    using View = bool (*)(const Bytes&, std::string&);
+    const View picture = [](const Bytes& b, std::string& error) {
+        platform::IndexedPng png;
+        return qvtools::picture_view(b, nullptr, png, error);
+    };
+    const View palette = [](const Bytes& b, std::string& error) {
+        platform::IndexedPng png;
+        return qvtools::palette_view(b, png, error);
+    };
+    const View sprites = [](const Bytes& b, std::string& error) {
+        std::vector<platform::IndexedPng> many;
+        return qvtools::sprite_views(b, nullptr, many, error);
+    };
+    const View font = [](const Bytes& b, std::string& error) {
+        platform::IndexedPng png;
+        std::string source;
+        return qvtools::font_view(b, nullptr, "s.png", png, source, error);
+    };
+    const View logo = [](const Bytes& b, std::string& error) {
+        platform::IndexedPng png;
+        return qvtools::logo_view(b, nullptr, png, error);
+    };
+    // A logo header of 2 bytes by 3 rows at offset 16, in 16 bytes.
+    Bytes short_logo(16, 0);
+    short_logo[8] = 2;
+    short_logo[10] = 3;
+    short_logo[14] = 16;
+    // The same with its data at 0x2314, in 9000 bytes.
+    Bytes far_logo = short_logo;
+    far_logo[14] = 0x14;
+    far_logo[15] = 0x23;
+    far_logo.resize(9000);
+    const struct {
+        View view;
+        Bytes bytes;
+        const char* error;
+    } cases[] = {
+        {picture, Bytes(63999), "a picture is 320x200, 64000 bytes; this entry is 63999"},
+        {palette, Bytes(767), "its palette is 767 bytes, not 768"},
+        {sprites, Bytes{1, 0, 0, 2, 0, 1, 0, 9}, "sprite 0 of 1 is cut short in its pixels"},
+        {sprites, Bytes{1, 0, 1, 1, 0, 1, 0, 9}, "sprite 0 has kind 1, not Indexed8 (0)"},
+        {sprites, Bytes{0, 0, 7}, "1 bytes follow the last sprite"},
+        {font, Bytes{0, 0}, "a font of 0 glyphs is 262 bytes; this entry is 2"},
+        {logo, short_logo, "the logo's planes end at byte 34, past its 16 bytes"},
+        {logo, far_logo, "the logo's planes end at byte 8998, past the 8992 bytes the show reads"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(c.view(c.bytes, error)) << c.error;
+        EXPECT_EQ(error, c.error);
+    }
 }
 
 } // namespace

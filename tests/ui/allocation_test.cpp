@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <optional>
 
 #include "show_fixture.h"
 #include "ui/menu_entry.h"
@@ -58,7 +59,7 @@ TEST_F(AllocationTest, DispatchWithoutChangeAllocatesNothing) {
 }
 
 TEST_F(AllocationTest, EventLoopPassesAllocateNothing) {
-    long at_start = -1, at_end = -1;
+    std::optional<long> at_start, at_end;
     input.move(0, 50, 10)
         .at(500, [&] { at_start = allocations; })
         .move(700, 50, 120)
@@ -68,7 +69,10 @@ TEST_F(AllocationTest, EventLoopPassesAllocateNothing) {
         .click(2000, 2);
     event_loop(menu);
     EXPECT_FALSE(input.timed_out);
-    EXPECT_EQ(at_end - at_start, 0);
+    // Both counts were taken, while the loop ran.
+    ASSERT_TRUE(at_start.has_value());
+    ASSERT_TRUE(at_end.has_value());
+    EXPECT_EQ(*at_end - *at_start, 0);
     EXPECT_EQ(menu.current, entries[1].get()); // row 90
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 #include "recording_region.h"
@@ -56,53 +57,100 @@ struct DispatchTest : ::testing::Test {
     CallLog log;
 };
 
-TEST_F(DispatchTest, MoveIntoAnotherRegionWithAPressCallsInTheFixedOrder) {
-    RecordingRegion a("A", 0, 0, 320, 100, &log, &list);
-    RecordingRegion b("B", 0, 100, 320, 200, &log, &list);
-    list.push(&a);
-    list.push(&b);
-    list.current = &a;
-    put_mouse(50, 150, 0, 1);
-    list.dispatch();
-    EXPECT_EQ(log,
-              (Calls{"A.click_outside", "A.outside", "A.leave", "B.enter", "B.click", "B.inside"}));
-    EXPECT_EQ(list.current, &b);
+// One dispatch case: the regions in their slots (no name: an empty slot),
+// the current one, the state of the last poll, and the calls each dispatch
+// makes, in order.
+struct Slot {
+    const char* name;
+    int x0, y0, x1, y1;
+};
+struct DispatchCase {
+    const char* what;
+    std::vector<Slot> slots;
+    int current; // a slot, or -1 for none
+    int x, y;
+    std::uint8_t prev_buttons, buttons;
+    std::vector<Calls> calls; // one list a dispatch
+    int current_after;
+};
+
+class DispatchCaseTest : public DispatchTest, public ::testing::WithParamInterface<DispatchCase> {};
+
+TEST_P(DispatchCaseTest, CallsInTheFixedOrder) {
+    const DispatchCase& c = GetParam();
+    std::vector<std::unique_ptr<RecordingRegion>> regions;
+    for (const Slot& slot : c.slots) {
+        regions.push_back(slot.name
+                              ? std::make_unique<RecordingRegion>(slot.name, slot.x0, slot.y0,
+                                                                  slot.x1, slot.y1, &log, &list)
+                              : nullptr);
+        list.push(regions.back().get());
+    }
+    auto region = [&](int slot) { return slot < 0 ? nullptr : regions[std::size_t(slot)].get(); };
+    list.current = region(c.current);
+    put_mouse(c.x, c.y, c.prev_buttons, c.buttons);
+    for (std::size_t i = 0; i < c.calls.size(); ++i) {
+        log.clear();
+        list.dispatch();
+        EXPECT_EQ(log, c.calls[i]) << "dispatch " << i + 1;
+    }
+    EXPECT_EQ(list.current, region(c.current_after));
 }
 
-TEST_F(DispatchTest, PressInNoRegionCallsClickOutsideOnEveryRegion) {
-    RecordingRegion a("A", 0, 0, 320, 50, &log, &list);
-    RecordingRegion b("B", 0, 50, 320, 100, &log, &list);
-    list.push(&a);
-    list.push(&b);
-    list.current = &b;
-    put_mouse(50, 150, 0, 1);
-    list.dispatch();
-    EXPECT_EQ(log, (Calls{"A.click_outside", "A.outside", "B.click_outside", "B.outside"}));
-    // Sticky: leaving every region leaves the current one current.
-    EXPECT_EQ(list.current, &b);
-}
-
-TEST_F(DispatchTest, HeldButtonIsNoPress) {
-    RecordingRegion a("A", 0, 0, 320, 200, &log, &list);
-    list.push(&a);
-    put_mouse(5, 5, 1, 1);
-    list.dispatch();
-    list.dispatch();
-    EXPECT_EQ(log, (Calls{"A.enter", "A.inside", "A.inside"}));
-}
-
-TEST_F(DispatchTest, OverlappingRegionsTakeTurnsBeingCurrent) {
-    RecordingRegion a("A", 0, 0, 200, 200, &log, &list);
-    RecordingRegion b("B", 100, 0, 320, 200, &log, &list);
-    list.push(&a);
-    list.push(&b);
-    put_mouse(150, 10, 0, 0);
-    list.dispatch();
-    EXPECT_EQ(log, (Calls{"A.enter", "A.inside", "A.leave", "B.enter", "B.inside"}));
-    log.clear();
-    list.dispatch();
-    EXPECT_EQ(log, (Calls{"B.leave", "A.enter", "A.inside", "A.leave", "B.enter", "B.inside"}));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DispatchCaseTest,
+    ::testing::Values(
+        DispatchCase{
+            "MoveIntoAnotherRegionWithAPress",
+            {{"A", 0, 0, 320, 100}, {"B", 0, 100, 320, 200}},
+            0,
+            50,
+            150,
+            0,
+            1,
+            {{"A.click_outside", "A.outside", "A.leave", "B.enter", "B.click", "B.inside"}},
+            1},
+        // Sticky: leaving every region leaves the current one current.
+        DispatchCase{"PressInNoRegionCallsClickOutsideOnEveryRegion",
+                     {{"A", 0, 0, 320, 50}, {"B", 0, 50, 320, 100}},
+                     1,
+                     50,
+                     150,
+                     0,
+                     1,
+                     {{"A.click_outside", "A.outside", "B.click_outside", "B.outside"}},
+                     1},
+        DispatchCase{"HeldButtonIsNoPress",
+                     {{"A", 0, 0, 320, 200}},
+                     -1,
+                     5,
+                     5,
+                     1,
+                     1,
+                     {{"A.enter", "A.inside"}, {"A.inside"}},
+                     0},
+        DispatchCase{"OverlappingRegionsTakeTurnsBeingCurrent",
+                     {{"A", 0, 0, 200, 200}, {"B", 100, 0, 320, 200}},
+                     -1,
+                     150,
+                     10,
+                     0,
+                     0,
+                     {{"A.enter", "A.inside", "A.leave", "B.enter", "B.inside"},
+                      {"B.leave", "A.enter", "A.inside", "A.leave", "B.enter", "B.inside"}},
+                     1},
+        DispatchCase{"EmptySlotIsSkipped",
+                     {{nullptr, 0, 0, 0, 0}, {"A", 0, 0, 320, 200}},
+                     -1,
+                     10,
+                     10,
+                     0,
+                     0,
+                     {{"A.enter", "A.inside"}},
+                     1}),
+    [](const ::testing::TestParamInfo<DispatchCase>& info) {
+        return std::string(info.param.what);
+    });
 
 TEST_F(DispatchTest, ClearCurrentMakesTheRegionUnderTheMouseEnterAgainWithoutLeave) {
     RecordingRegion a("A", 0, 0, 320, 100, &log, &list);
@@ -116,15 +164,6 @@ TEST_F(DispatchTest, ClearCurrentMakesTheRegionUnderTheMouseEnterAgainWithoutLea
     log.clear();
     list.dispatch();
     EXPECT_EQ(log, (Calls{"A.enter", "A.inside", "B.outside"}));
-}
-
-TEST_F(DispatchTest, EmptySlotIsSkipped) {
-    RecordingRegion a("A", 0, 0, 320, 200, &log, &list);
-    list.push(nullptr);
-    list.push(&a);
-    put_mouse(10, 10, 0, 0);
-    list.dispatch();
-    EXPECT_EQ(log, (Calls{"A.enter", "A.inside"}));
 }
 
 TEST_F(DispatchTest, PopEmptiesTheLastSlotAndReturnsItsRegion) {
@@ -151,7 +190,8 @@ TEST_F(DispatchTest, FullListRefusesAnotherRegion) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(list.count, RegionList::capacity);
     EXPECT_EQ(list.regions[RegionList::capacity - 1], &regions[RegionList::capacity - 1]);
-    EXPECT_FALSE(err.empty());
+    // One line for the one region refused.
+    EXPECT_EQ(err, "RegionList: no room for another region\n");
 }
 
 TEST(RegionListDeathTest, PoppingAnEmptyListEndsTheProgramWithStatus0) {

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/run_show.h"
+#include "tests/e2e/shared_runs.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -39,11 +40,12 @@ Outcome run(const std::vector<std::string>& program, const std::string& data,
         argv.push_back(folder.write("input.txt", script));
     }
     argv.insert(argv.end(), extra.begin(), extra.end());
+    // The run can take a while: the demo's tour in node on a busy machine.
+    const qvtest::RunResult r = qvtest::run_child(argv, folder, {}, std::chrono::seconds(500));
     Outcome o;
-    o.status = e2e::run_program(folder.path().string(), argv, folder.file("out.txt"),
-                                folder.file("err.txt"));
-    o.out = e2e::slurp(folder.file("out.txt"));
-    o.err = e2e::slurp(folder.file("err.txt"));
+    o.status = r.status;
+    o.out = r.out;
+    o.err = r.err;
     o.wav = e2e::slurp(folder.file("music.wav"));
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder.file("capture"), ec))
@@ -73,7 +75,7 @@ struct Case {
 
 // The e2e tests' run through the fixture show, and a key typed while the
 // show closes (the show drains the key buffer at its end).
-const std::string fixture_script = std::string(e2e::fixture_script) + "18000 key 120\n";
+const std::string fixture_script = std::string(e2e::tour_script) + "18000 key 120\n";
 
 void PrintTo(const Case& c, std::ostream* os) {
     *os << c.name;
