@@ -4,7 +4,7 @@
 // fixture show (its menu is up after about 10 s) checks the interaction,
 // frame by frame against the native program's capture of the same moment.
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdirSync, readdirSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -44,15 +44,19 @@ before(async () => {
   const missing = join(work, 'missing');
   mkdirSync(missing);
   copyFileSync(join(fixture, 'module.qvr'), join(missing, 'module.qvr'));
+  const junk = join(work, 'junk');
+  mkdirSync(junk);
+  copyFileSync(join(fixture, 'quorvane.res'), join(junk, 'quorvane.res'));
+  writeFileSync(join(junk, 'module.qvr'), 'not a module at all, not even close to one\n'.repeat(40));
   makeSite('demo', demo);
   makeSite('fixture', fixture);
   makeSite('missing', missing);
+  makeSite('junk', junk);
 
   // The native program on the fixture show: the pointer to the first
   // entry, a click, a right click; what it shows just before the right
   // click and at the end is what the page must show then.
   const script = join(work, 'input.txt');
-  const { writeFileSync } = await import('node:fs');
   writeFileSync(script, `${openAtMs - 500} move ${entry.x} ${entry.y}\n${openAtMs} click left\n${closeAtMs} click right\n`);
   const capture = join(work, 'capture');
   const r = runNative(work, ['--data', fixture, '--script', script, '--capture', capture, '--max-time', '17']);
@@ -158,6 +162,9 @@ test('the demo page loads without a console error, starts on a click and plays i
 test('the menu answers a real mouse and touch as the native program does, and the show ends', { timeout: 120000 }, async (t) => {
   const { page, problems } = await open('/fixture/');
   await waitState(page, 'ready');
+  // The browser has a touch screen: the page says what a tap and a held
+  // press do.
+  assert.match(await page.locator('#quorvane .qv-cover').innerText(), /press and hold/);
   await page.locator('#quorvane .qv-cover').click();
   await waitState(page, 'running');
   // The menu's fade ends near 10.1 s; the pointer then moves and clicks.
@@ -218,20 +225,23 @@ test('a resized page keeps the picture at 4:3, centred', { timeout: 60000 }, asy
   await page.close();
 });
 
-test('a missing quorvane.res shows its message, the program\'s own words, once in the console', { timeout: 60000 }, async () => {
-  // What the native program says without its archive.
-  const native = runNative(work, ['--data', join(work, 'missing')]);
-  assert.notEqual(native.status, 0);
-  const words = (native.stdout + native.stderr).trim().split('\n').pop();
-  assert.match(words, /menu1\.pal/);
+// A show the program refuses: its own words on the page, and once in the
+// console, as the native program writes them on a terminal.
+for (const [name, what] of [['missing', 'a missing quorvane.res'], ['junk', 'a module that is no S3M']]) {
+  test(`${what} shows the program's own message, once in the console`, { timeout: 60000 }, async () => {
+    const native = runNative(work, ['--data', join(work, name)]);
+    assert.notEqual(native.status, 0);
+    const words = (native.stdout + native.stderr).trim().split('\n').pop();
 
-  const { page, problems } = await open('/missing/');
-  const ended = await page.evaluate(() => window.quorvane.ended);
-  assert.equal(ended.status, native.status);
-  assert.ok(ended.text.includes(words), ended.text);
-  assert.ok((await page.locator('#quorvane .qv-text').innerText()).includes(words));
-  assert.ok(await page.locator('#quorvane .qv-text').isVisible());
-  // The browser's own line for the missing file aside, the message once.
-  assert.equal(problems.filter((p) => p.includes(words)).length, 1, problems.join('\n'));
-  await page.close();
-});
+    const { page, problems } = await open(`/${name}/`);
+    const ended = await page.evaluate(() => window.quorvane.ended);
+    assert.equal(ended.status, native.status);
+    assert.ok(ended.text.includes(words), ended.text);
+    const screen = page.locator('#quorvane .qv-text');
+    assert.ok(await screen.isVisible());
+    assert.ok((await screen.innerText()).includes(words));
+    // The browser's own line for a missing file aside, the message once.
+    assert.equal(problems.filter((p) => p.includes(words)).length, 1, problems.join('\n'));
+    await page.close();
+  });
+}
