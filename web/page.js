@@ -225,6 +225,7 @@
       if (this.node) this.node.port.postMessage({ type: 'end' });
     },
     failed() { return this.broken; },
+    underruns() { return status.underruns; },
     lack() {
       if (!this.node || !this.playing || this.broken) return 0;
       return this.aheadFrames - (this.posted - this.played);

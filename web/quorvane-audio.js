@@ -2,7 +2,8 @@
 // page's main thread hands over ({type: 'data', samples}), in order, and
 // reports back every few quanta which song frame it put out at which frame
 // of the audio context, how many song frames it has played, and how many
-// quanta lacked data while the song played (underruns).
+// quanta lacked data while the song played (underruns, counted from the
+// song's start).
 class QuorvaneAudio extends AudioWorkletProcessor {
   constructor(options) {
     super();
@@ -29,6 +30,7 @@ class QuorvaneAudio extends AudioWorkletProcessor {
       this.started = false;
       this.played = 0;
       this.song = -1;
+      this.underruns = 0;
     } else if (m.type === 'end') {
       this.queue = [];
       this.offset = 0;

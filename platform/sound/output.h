@@ -19,6 +19,11 @@ class Output {
     virtual std::int64_t heard_frame() = 0;
     // The device has gone away during the show.
     virtual bool failed() { return false; }
+    // The host's frame end, on the show's thread: a device without a thread
+    // of its own does its work here.
+    virtual void keep_up() {}
+    // Times the device ran out of frames to play (where it can tell).
+    virtual int underruns() const { return 0; }
 };
 
 // The steady clock in nanoseconds, for devices that run in real time.

@@ -85,6 +85,10 @@ void SdlOutput::audio_down() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+std::string SdlOutput::last_error() {
+    return std::string("SDL: ") + SDL_GetError();
+}
+
 std::vector<std::string> SdlOutput::device_names() {
     std::vector<std::string> names;
     int n = SDL_GetNumAudioDevices(0);

@@ -44,6 +44,8 @@ class SdlOutput : public Output {
     static bool audio_up();
     static void audio_down();
     static std::vector<std::string> device_names();
+    // Why the last open (or audio_up) failed, in SDL's words.
+    static std::string last_error();
 
   private:
     SdlOutput(Renderer& renderer, std::uint32_t device, int latency_frames);

@@ -1,12 +1,16 @@
 #include "platform/sound/silent_output.h"
 
+#include <algorithm>
 #include <chrono>
-#include <system_error>
-#include <vector>
 
 #include "platform/sound/renderer.h"
 
 namespace platform::sound {
+
+namespace {
+constexpr std::int64_t ns_per_second = 1'000'000'000;
+constexpr std::size_t scratch_frames = 1024;
+} // namespace
 
 std::int64_t steady_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -15,65 +19,49 @@ std::int64_t steady_ns() {
 }
 
 SilentOutput::SilentOutput(Renderer& renderer, std::int64_t heard_frame)
-    : renderer_(renderer), resume_frame_(heard_frame) {}
-
-SilentOutput::~SilentOutput() {
-    stop();
-}
+    : renderer_(renderer), resume_frame_(heard_frame), scratch_(2 * scratch_frames) {}
 
 bool SilentOutput::start() {
-    stop();
     base_ns_ = steady_ns();
     // A new song's first frame is heard one frame after it starts.
     base_frame_ = resume_frame_;
     resume_frame_ = -1;
-    renderer_.positions().set_clock(base_frame_, base_ns_, base_frame_);
-    stopping_ = false;
-    try {
-        thread_ = std::thread([this] { run(); });
-    } catch (const std::system_error&) {
-        return false;
-    }
+    playing_ = true;
     return true;
 }
 
 void SilentOutput::stop() {
-    if (!thread_.joinable()) return;
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
+    playing_ = false;
+}
+
+std::int64_t SilentOutput::frame_now() const {
+    const std::int64_t elapsed = std::max<std::int64_t>(steady_ns() - base_ns_, 0);
+    // Seconds and the remainder apart, so that long runs cannot overflow.
+    return base_frame_ + elapsed / ns_per_second * Renderer::sample_rate +
+           elapsed % ns_per_second * Renderer::sample_rate / ns_per_second;
+}
+
+void SilentOutput::render_to(std::int64_t frame) {
+    while (renderer_.frames_rendered() <= frame) {
+        const std::int64_t n = std::min<std::int64_t>(frame + 1 - renderer_.frames_rendered(),
+                                                      std::int64_t(scratch_frames));
+        renderer_.render(scratch_.data(), std::size_t(n));
     }
-    wake_.notify_all();
-    thread_.join();
 }
 
 std::int64_t SilentOutput::heard_frame() {
-    return renderer_.positions().heard_frame(steady_ns());
+    if (!playing_) return -1;
+    const std::int64_t heard = frame_now();
+    render_to(heard);
+    return heard;
 }
 
-void SilentOutput::run() {
-    constexpr std::int64_t period_frames = std::int64_t(Renderer::sample_rate) * period_ms / 1000;
-    std::vector<std::int16_t> scratch(2 * period_frames);
-    const std::int64_t rate = Renderer::sample_rate;
-    std::unique_lock lock(mutex_);
-    while (!stopping_) {
-        std::int64_t now = steady_ns();
-        std::int64_t elapsed = now - base_ns_;
-        std::int64_t heard = base_frame_ + elapsed / 1'000'000'000 * rate +
-                             elapsed % 1'000'000'000 * rate / 1'000'000'000;
-        // Stay one period ahead of the listener, like a device's buffer.
-        std::int64_t wanted = heard + period_frames + 1;
-        while (renderer_.frames_rendered() < wanted) {
-            std::int64_t n =
-                std::min<std::int64_t>(wanted - renderer_.frames_rendered(), period_frames);
-            renderer_.render(scratch.data(), std::size_t(n));
-        }
-        renderer_.positions().set_clock(heard, now, renderer_.frames_rendered() - 1);
-        wake_.wait_until(lock,
-                         std::chrono::steady_clock::time_point(std::chrono::nanoseconds(now)) +
-                             std::chrono::milliseconds(period_ms),
-                         [this] { return stopping_; });
-    }
+void SilentOutput::keep_up() {
+    if (!playing_) return;
+    const std::int64_t heard = frame_now();
+    if (heard - renderer_.frames_rendered() >
+        std::int64_t(Renderer::sample_rate) * catch_up_ms / 1000)
+        render_to(heard);
 }
 
 } // namespace platform::sound

@@ -1,12 +1,12 @@
-// The silent device: a thread that renders the song in real time, paced by
-// the steady clock, and throws the samples away.  The music points keep
-// their timing with no sound output at all.
+// The silent device: the song goes on in real time with no output at all, so
+// that the music points keep their timing.  It needs no thread: the frame
+// heard is computed from the steady clock when it is asked for, and the song
+// is rendered up to there (and thrown away) only then, because the song's
+// position is only known by playing it.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
-#include <thread>
+#include <vector>
 
 #include "platform/sound/output.h"
 
@@ -16,28 +16,29 @@ class Renderer;
 
 class SilentOutput : public Output {
   public:
-    static constexpr int period_ms = 10;
+    // Left further behind than this, keep_up renders: a later question then
+    // never waits for more than this much song to render.
+    static constexpr int catch_up_ms = 1000;
 
     // The song continues from `heard_frame` (the frame heard now), as when
     // the sound output fails during the show; a new song starts at -1.
     SilentOutput(Renderer& renderer, std::int64_t heard_frame = -1);
-    ~SilentOutput() override;
 
     bool start() override;
     void stop() override;
     std::int64_t heard_frame() override;
+    void keep_up() override;
 
   private:
-    void run();
+    std::int64_t frame_now() const;
+    void render_to(std::int64_t frame);
 
     Renderer& renderer_;
     std::int64_t resume_frame_;
     std::int64_t base_frame_ = 0;
     std::int64_t base_ns_ = 0;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stopping_ = false;
+    bool playing_ = false;
+    std::vector<std::int16_t> scratch_;
 };
 
 } // namespace platform::sound

@@ -14,11 +14,11 @@
 
 #include "platform/process.h"
 #include "platform/sound/headless_output.h"
+#include "platform/sound/output_choice.h"
 #include "platform/sound/renderer.h"
 #include "platform/sound/setup_dialogue.h"
 #include "platform/sound/silent_output.h"
 #include "platform/sound/sound_module.h"
-#include "platform/sound/system_output.h"
 
 namespace platform {
 
@@ -26,9 +26,9 @@ namespace {
 
 using sound::HeadlessOutput;
 using sound::Output;
+using sound::OutputChoice;
 using sound::Renderer;
 using sound::SilentOutput;
-using sound::SystemOutput;
 
 enum class Choice { none, default_output, named_output, silent };
 
@@ -37,9 +37,10 @@ struct Kit {
     Renderer renderer;
     sound::HeadlessStream headless{renderer};
     Choice choice = Choice::none;
-    std::string device_name;
+    OutputChoice named;               // with Choice::named_output
+    std::unique_ptr<Output> detected; // the default output detection opened
     bool initialised = false;
-    int sdl_audio = 0; // our counted inits of SDL's audio
+    sound::SdlAudio sdl_audio;
     bool close_registered = false;
     bool finish_registered = false;
     std::unique_ptr<Output> output;
@@ -82,24 +83,26 @@ const char* const messages[] = {
 };
 static_assert(sizeof messages / sizeof *messages == sound_err_last_);
 
-bool sdl_audio_up() {
-    Kit& k = kit();
-    if (k.sdl_audio > 0) return true;
-    if (!SystemOutput::audio_up()) return false;
-    ++k.sdl_audio;
-    return true;
-}
-
-void sdl_audio_down() {
-    Kit& k = kit();
-    for (; k.sdl_audio > 0; --k.sdl_audio)
-        SystemOutput::audio_down();
-}
-
 bool known(SoundModule* module) {
     for (const auto& m : kit().modules)
         if (m.get() == module) return true;
     return false;
+}
+
+// Said once, when an output that played is closed.
+void report_underruns(const Output& output) {
+    if (int n = output.underruns())
+        std::fprintf(stderr,
+                     "sound: the sound output ran out of music %d time%s (the machine "
+                     "was too busy)\n",
+                     n, n == 1 ? "" : "s");
+}
+
+// No output to play on: the silent device, and one line to say why.
+std::unique_ptr<Output> silent_instead(const std::string& why) {
+    std::fprintf(stderr, "sound: no sound output (%s); the music goes on silently\n", why.c_str());
+    kit().output_name = "silent";
+    return std::make_unique<SilentOutput>(kit().renderer);
 }
 
 // The sound output can vanish during the show (a device unplugged, a sound
@@ -108,13 +111,12 @@ void check_output() {
     Kit& k = kit();
     if (!k.output || !k.playing || !k.output->failed()) return;
     std::int64_t heard = std::max(k.output->heard_frame(), k.last_heard);
+    report_underruns(*k.output);
     k.output.reset();
-    auto silent = std::make_unique<SilentOutput>(k.renderer, heard);
-    bool started = silent->start();
-    k.output = std::move(silent);
+    k.output = std::make_unique<SilentOutput>(k.renderer, heard);
+    k.output->start();
     k.output_name = "silent";
     std::fputs("sound: the sound output failed; the music goes on silently\n", stderr);
-    if (!started) sound_error_exit(sound_err_device_thread);
 }
 
 // program_exit and run_exit_work run each registered piece once.
@@ -167,7 +169,7 @@ int sound_set_defaults() {
     Kit& k = kit();
     if (k.initialised) return sound_err_already_initialised;
     k.choice = Choice::none;
-    k.device_name.clear();
+    k.detected.reset();
     k.renderer.gain().set_volume(sound::GainRamp::full_volume);
     return sound_ok;
 }
@@ -182,11 +184,18 @@ int sound_detect() {
     case SoundHostMode::silent:
         k.choice = Choice::silent;
         break;
-    case SoundHostMode::windowed:
-        // A card that answers: the default output opens.
-        k.choice = sdl_audio_up() && SystemOutput::open(k.renderer, "") ? Choice::default_output
-                                                                        : Choice::silent;
+    case SoundHostMode::windowed: {
+        // A server or a card that answers: the default output opens.
+        std::string why;
+        k.detected = sound::open_output(k.renderer, nullptr, k.sdl_audio, why);
+        if (k.detected) {
+            k.choice = Choice::default_output;
+        } else {
+            k.choice = Choice::silent;
+            k.detected = silent_instead(why);
+        }
         break;
+    }
     }
     return sound_ok;
 }
@@ -197,15 +206,18 @@ int sound_setup_interactive() {
     // Headless runs must not wait for a terminal; --no-sound has chosen.
     if (k.mode != SoundHostMode::windowed || !isatty(STDIN_FILENO))
         return sound_err_setup_cancelled;
+    const std::vector<OutputChoice> outputs = sound::list_outputs(k.sdl_audio);
     std::vector<std::string> names;
-    if (sdl_audio_up()) names = SystemOutput::device_names();
+    for (const OutputChoice& o : outputs)
+        names.push_back(o.label);
     int choice = sound::run_setup_dialogue(names, stdin, stdout);
     if (choice == sound::setup_cancelled) return sound_err_setup_cancelled;
+    k.detected.reset();
     if (choice == sound::setup_no_sound) {
         k.choice = Choice::silent;
     } else {
         k.choice = Choice::named_output;
-        k.device_name = names[std::size_t(choice)];
+        k.named = outputs[std::size_t(choice)];
     }
     return sound_ok;
 }
@@ -218,25 +230,27 @@ int sound_init() {
     if (k.mode == SoundHostMode::headless) {
         k.output = std::make_unique<HeadlessOutput>(k.headless);
         k.output_name = "headless";
-    } else if (k.mode == SoundHostMode::silent || k.choice == Choice::silent) {
+    } else if (k.mode == SoundHostMode::silent) {
         k.output = std::make_unique<SilentOutput>(k.renderer);
+    } else if (k.choice == Choice::silent) {
+        // Chosen, or what detection fell back to.
+        k.output = k.detected ? std::move(k.detected) : std::make_unique<SilentOutput>(k.renderer);
+    } else if (k.choice == Choice::named_output) {
+        std::string why;
+        k.output = sound::open_output(k.renderer, &k.named, k.sdl_audio, why);
+        if (!k.output) sound_error_exit(sound_err_device_open);
+        k.output_name = k.named.label;
     } else {
-        std::unique_ptr<SystemOutput> out;
-        if (sdl_audio_up()) {
-            out = SystemOutput::open(k.renderer,
-                                     k.choice == Choice::named_output ? k.device_name : "");
-        }
-        if (out) {
-            k.output = std::move(out);
-            k.output_name =
-                k.choice == Choice::named_output ? k.device_name : std::string("default output");
-        } else if (k.choice == Choice::named_output) {
-            sound_error_exit(sound_err_device_open);
-        } else {
-            // Detected, but gone since: detection's own fallback.
-            k.output = std::make_unique<SilentOutput>(k.renderer);
-        }
+        std::string why;
+        k.output = k.detected ? std::move(k.detected)
+                              : sound::open_output(k.renderer, nullptr, k.sdl_audio, why);
+        // Detected, but gone since: detection's own fallback.
+        if (k.output)
+            k.output_name = "default output";
+        else
+            k.output = silent_instead(why);
     }
+    k.detected.reset();
     k.initialised = true;
     if (!k.close_registered) {
         // Whatever ends the program from here on (a missing entry, no mouse, a
@@ -270,7 +284,11 @@ int sound_play_module(SoundModule* module, int extra_channels, SoundPlayHandle* 
     k.last_heard = -1;
     k.playing = module;
     k.handle = k.next_handle++;
-    if (!k.output->start()) sound_error_exit(sound_err_device_thread);
+    if (!k.output->start()) {
+        // A server gone between set-up and now.
+        k.output = silent_instead("the sound output did not start");
+        k.output->start();
+    }
     *out = k.handle;
     return sound_ok;
 }
@@ -327,13 +345,14 @@ int sound_close() {
     int code = sound_ok;
     try {
         stop_playing();
+        if (k.output) report_underruns(*k.output);
         k.output.reset();
     } catch (const std::exception&) {
         // A device thread that cannot be joined.
         code = sound_err_device_thread;
     }
     k.modules.clear();
-    sdl_audio_down();
+    k.sdl_audio.down();
     k.initialised = false;
     return code;
 }
@@ -356,7 +375,8 @@ bool sound_configure(SoundHostMode mode, const char* wav_path_or_null) {
     if (k.initialised) sound_close();
     k.mode = mode;
     k.choice = Choice::none;
-    k.device_name.clear();
+    k.detected.reset();
+    k.sdl_audio.down();
     const char* wav = mode == SoundHostMode::headless ? wav_path_or_null : nullptr;
     bool ok = k.headless.configure(wav);
     if (wav && !k.finish_registered) {
@@ -377,10 +397,12 @@ bool sound_finish_output() {
 
 void sound_advance(Ticks t) {
     Kit& k = kit();
-    if (k.mode == SoundHostMode::headless)
+    if (k.mode == SoundHostMode::headless) {
         k.headless.advance(t);
-    else
-        check_output();
+        return;
+    }
+    check_output();
+    if (k.output && k.playing) k.output->keep_up();
 }
 
 void sound_set_sample_sink(SoundSampleSink sink, void* user) {

@@ -14,6 +14,8 @@ EM_JS(void, qv_audio_end, (), { Module.qvPage.audio.end(); });
 
 EM_JS(int, qv_audio_failed, (), { return Module.qvPage.audio.failed() ? 1 : 0; });
 
+EM_JS(int, qv_audio_underruns, (), { return Module.qvPage.audio.underruns(); });
+
 // How many frames the page's queue lacks; out[0..2] get the newest report
 // of what is heard: song frame out[0] is heard at out[1] ms of the page's
 // clock, and the listener cannot get past frame out[2] before the next
@@ -31,8 +33,8 @@ namespace {
 WebAudioOutput* playing = nullptr;
 } // namespace
 
-std::unique_ptr<WebAudioOutput> WebAudioOutput::open(Renderer& renderer, const std::string&) {
-    if (!audio_up()) return nullptr;
+std::unique_ptr<WebAudioOutput> WebAudioOutput::open(Renderer& renderer) {
+    if (!qv_audio_available()) return nullptr;
     return std::unique_ptr<WebAudioOutput>(new WebAudioOutput(renderer));
 }
 
@@ -41,10 +43,6 @@ WebAudioOutput::WebAudioOutput(Renderer& renderer)
 
 WebAudioOutput::~WebAudioOutput() {
     stop();
-}
-
-bool WebAudioOutput::audio_up() {
-    return qv_audio_available() != 0;
 }
 
 bool WebAudioOutput::start() {
@@ -71,6 +69,14 @@ std::int64_t WebAudioOutput::heard_frame() {
 
 bool WebAudioOutput::failed() {
     return qv_audio_failed() != 0;
+}
+
+void WebAudioOutput::keep_up() {
+    top_up();
+}
+
+int WebAudioOutput::underruns() const {
+    return qv_audio_underruns();
 }
 
 void WebAudioOutput::feed() {

@@ -10,7 +10,8 @@
 // Browsers start sound only after a gesture: the page makes its audio
 // context at the start click, and until then nothing is rendered.  When the
 // context cannot be made or fails, the output says so (failed()) and the
-// sound kit goes on with the silent device.
+// sound kit goes on with the silent device.  Chosen by the web build in
+// web_output_choice.cpp.
 #pragma once
 
 #include <cstdint>
@@ -30,9 +31,9 @@ class WebAudioOutput : public Output {
     // whole chunks: each message to the worklet has a cost of its own).
     static constexpr int chunk_frames = 4096;
 
-    // The page's sound output (`device` is not used: a page has one).  Null
-    // where the page has no WebAudio with AudioWorklet.
-    static std::unique_ptr<WebAudioOutput> open(Renderer& renderer, const std::string& device);
+    // The page's sound output.  Null where the page has no WebAudio with
+    // AudioWorklet.
+    static std::unique_ptr<WebAudioOutput> open(Renderer& renderer);
     ~WebAudioOutput() override;
     WebAudioOutput(const WebAudioOutput&) = delete;
     WebAudioOutput& operator=(const WebAudioOutput&) = delete;
@@ -41,15 +42,14 @@ class WebAudioOutput : public Output {
     void stop() override;
     std::int64_t heard_frame() override;
     bool failed() override;
+    // Tops the page's queue up, at the host's frame end.
+    void keep_up() override;
+    // Quanta the worklet found empty while the song played.
+    int underruns() const override;
 
-    // Renders what the page's queue lacks, for the output playing now.
+    // Tops up the queue of the output playing now (the page calls this
+    // when the worklet reports a low queue).
     static void feed();
-
-    // The sound kit's set-up, as for the native output: whether the page
-    // has WebAudio with AudioWorklet, and no device names to choose from.
-    static bool audio_up();
-    static void audio_down() {}
-    static std::vector<std::string> device_names() { return {}; }
 
   private:
     explicit WebAudioOutput(Renderer& renderer);

@@ -10,7 +10,6 @@
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/sound.h"
-#include "platform/sound/web_audio_output.h"
 #include "platform/vga.h"
 #include "platform/window_layout.h"
 
@@ -107,7 +106,6 @@ Ticks WebHost::advance(Ticks from, Ticks to) {
         emscripten_sleep(unsigned(std::ceil(target - real)));
         real = emscripten_get_now();
     }
-    sound::WebAudioOutput::feed();
     if (tour_)
         tour_->deliver(landed);
     else

@@ -208,6 +208,27 @@ test('the menu answers a real mouse and touch as the native program does, and th
   await page.close();
 });
 
+// A browser without WebAudio, and one whose audio context cannot be made:
+// the music goes on silently, in time, as the silent device plays it.
+for (const [what, breakAudio] of [
+  ['no WebAudio', () => { delete window.AudioWorkletNode; }],
+  ['an audio context that fails', () => { window.AudioContext = function () { throw new Error('no device'); }; }],
+]) {
+  test(`with ${what} the music goes on silently`, { timeout: 60000 }, async () => {
+    const page = await browser.newPage();
+    await page.addInitScript(breakAudio);
+    await page.goto(base + '/demo/');
+    await waitState(page, 'ready');
+    await page.locator('#quorvane .qv-cover').click();
+    await page.waitForFunction(() => {
+      const s = window.quorvane.status();
+      return s.audio === 'silent' && (s.order > 0 || s.row > 8);
+    }, null, { timeout: 20000 });
+    assert.equal((await status(page)).state, 'running');
+    await page.close();
+  });
+}
+
 test('a resized page keeps the picture at 4:3, centred', { timeout: 60000 }, async () => {
   const { page } = await open('/demo/');
   await waitState(page, 'ready');
