@@ -1,5 +1,6 @@
-// What the headless host hands to captures and recordings at the end of each
-// vertical retrace in a graphics mode: the picture as DAC indices and the DAC.
+// What every host hands to captures and recordings at the end of each
+// vertical retrace in a graphics mode (ShowHost::frame_ended, clock.h): the
+// picture as DAC indices and the DAC.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +31,8 @@ void add_frame_sink(FrameSink* sink);
 void remove_frame_sink(FrameSink* sink);
 bool have_frame_sinks();
 
-// For hosts: a retrace has ended and display memory and the DAC hold frame
-// `number`; in a graphics mode, hands it to every registered sink.
+// A retrace has ended and display memory and the DAC hold frame `number`; in
+// a graphics mode, hands it to every registered sink.
 void emit_frame(std::int64_t number);
 
 } // namespace platform

@@ -1,14 +1,34 @@
 #include "platform/headless_host.h"
 
+#include <cmath>
 #include <cstdio>
+#include <memory>
 
-#include "platform/frame_sink.h"
-#include "platform/interrupt_signal.h"
+#include "platform/host.h"
+#include "platform/host_options.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/sound.h"
 
 namespace platform {
+
+namespace {
+
+std::unique_ptr<ShowHost> open_headless(const HostStart& start, int& status, std::string& error) {
+    const HostOptions& o = start.options;
+    if (!sound_configure(SoundHostMode::headless,
+                         o.audio_out.empty() ? nullptr : o.audio_out.c_str())) {
+        status = 2;
+        error = "--audio-out: cannot create " + o.audio_out;
+        return nullptr;
+    }
+    const Ticks max_time = Ticks(std::llround(o.max_time_s * double(dot_clock_hz)));
+    return std::make_unique<HeadlessHost>(start.input, max_time, start.program);
+}
+
+} // namespace
+
+const HostKind HeadlessHost::kind{true, &open_headless};
 
 HeadlessHost::HeadlessHost(InputSource* input, Ticks max_time, std::string program)
     : input_(input), max_time_(max_time), program_(std::move(program)) {}
@@ -30,8 +50,7 @@ Ticks HeadlessHost::next_event(Ticks t) {
     return input_ ? input_->next_event(t) : never;
 }
 
-Ticks HeadlessHost::advance(Ticks, Ticks to) {
-    if (interrupt_requested()) program_exit(130);
+Ticks HeadlessHost::pass_time(Ticks, Ticks to) {
     if (to > max_time_) {
         std::fprintf(stderr, "%s: stopped after %.3f s of show time (--max-time)\n",
                      program_.c_str(), ticks_to_seconds(max_time_));
@@ -41,11 +60,6 @@ Ticks HeadlessHost::advance(Ticks, Ticks to) {
     // is delivered now, as if it had arrived exactly then.
     deliver(to);
     return to;
-}
-
-void HeadlessHost::frame_ended(std::int64_t frame) {
-    sound_advance(now());
-    emit_frame(frame);
 }
 
 } // namespace platform

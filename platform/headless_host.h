@@ -10,18 +10,25 @@
 
 namespace platform {
 
-class HeadlessHost : public ClockHost {
+struct HostKind;
+
+class HeadlessHost : public ShowHost {
   public:
+    // --headless: sound rendered in virtual time (into --audio-out's WAV file
+    // when given), input from --script or the built-in tour, --max-time.
+    static const HostKind kind;
+
     // `input` may be null (no input at all).  Reaching `max_time` ends the
     // program with one message on standard error and status 3.
     HeadlessHost(InputSource* input, Ticks max_time, std::string program);
 
     // Delivers what is due at time 0, before the show starts.
-    void start();
+    void start() override;
 
     Ticks next_event(Ticks t) override;
-    Ticks advance(Ticks from, Ticks to) override;
-    void frame_ended(std::int64_t frame) override;
+
+  protected:
+    Ticks pass_time(Ticks from, Ticks to) override;
 
   private:
     void deliver(Ticks t);

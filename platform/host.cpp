@@ -1,6 +1,5 @@
 #include "platform/host.h"
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -11,20 +10,13 @@
 
 #include "platform/capture_sink.h"
 #include "platform/frame_sink.h"
-#include "platform/headless_host.h"
 #include "platform/host_options.h"
 #include "platform/interrupt_signal.h"
-#include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/process.h"
+#include "platform/recording.h"
 #include "platform/script.h"
 #include "platform/sound.h"
-#ifdef __EMSCRIPTEN__
-#include "platform/web/web_host.h"
-#else
-#include "platform/record/recorder.h"
-#include "platform/window_host.h"
-#endif
 
 #ifndef QV_VERSION
 #define QV_VERSION "unknown"
@@ -36,18 +28,14 @@ namespace {
 
 InputSource* builtin_tour = nullptr;
 
-// What lives as long as the show: the chosen host and the capture.  Program
-// exit (from anywhere in the show) closes them through exit work.
+// What lives as long as the show: the chosen host, its input, the capture and
+// the recording.  Program exit (from anywhere in the show) closes them
+// through exit work.
 struct Running {
     std::unique_ptr<ScriptSource> script;
-    std::unique_ptr<HeadlessHost> headless;
-#ifdef __EMSCRIPTEN__
-    std::unique_ptr<WebHost> web;
-#else
-    std::unique_ptr<WindowHost> window;
-    std::unique_ptr<Recorder> recorder;
-#endif
+    std::unique_ptr<ShowHost> host;
     std::unique_ptr<CaptureSink> capture;
+    std::unique_ptr<Recording> recording;
     std::string program;
 };
 
@@ -65,36 +53,32 @@ void finish_capture() {
     r.capture.reset();
 }
 
-#ifndef __EMSCRIPTEN__
+void record_samples(const std::int16_t* interleaved_stereo, std::size_t frames, void* recording) {
+    static_cast<Recording*>(recording)->samples(interleaved_stereo, frames);
+}
+
 // The recording ends where the show does: the music rendered up to now and
 // the last picture held until then.  A recording that could not be written
 // makes the run a failure, whatever the show's own status.
 void finish_recording() {
     Running& r = running();
-    if (!r.recorder) return;
-    remove_frame_sink(r.recorder.get());
+    if (!r.recording) return;
+    remove_frame_sink(r.recording.get());
     sound_advance(now());
     sound_set_sample_sink(nullptr, nullptr);
     std::string error;
-    const bool ok = r.recorder->finish(now(), error);
-    r.recorder.reset();
+    const bool ok = r.recording->finish(now(), error);
+    r.recording.reset();
     if (!ok) {
         std::fprintf(stderr, "%s: %s\n", r.program.c_str(), error.c_str());
         program_exit(1);
     }
 }
 
-#endif
-
 void close_host() {
     Running& r = running();
     set_clock_host(nullptr);
-#ifdef __EMSCRIPTEN__
-    r.web.reset();
-#else
-    r.window.reset();
-#endif
-    r.headless.reset();
+    r.host.reset();
     r.script.reset();
 }
 
@@ -111,9 +95,9 @@ std::string program_name(int argc, char** argv) {
 }
 
 // Status 2: a fault in how the program was started; the show has not run.
-int refuse(const std::string& program, const std::string& message) {
+int refuse(const std::string& program, const std::string& message, int status = 2) {
     std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
-    return 2;
+    return status;
 }
 
 } // namespace
@@ -140,13 +124,14 @@ int run_host(int argc, char** argv, ShowEntry entry) {
         std::printf("%s %s\n", program.c_str(), QV_VERSION);
         return 0;
     }
-    // A recording is made in virtual time, as fast as the encoder goes.
-    if (!options.record.empty()) options.headless = true;
+    const HostKind& kind = chosen_host(options);
     if (options.record_size_given && options.record.empty())
         return refuse(program, "--record-size needs --record");
-    if (!options.headless && !options.script.empty())
+    if (!kind.virtual_time && !options.record.empty())
+        return refuse(program, "--record needs --headless");
+    if (!kind.virtual_time && !options.script.empty())
         return refuse(program, "--script needs --headless (a window takes its input from you)");
-    if (!options.headless && !options.audio_out.empty())
+    if (!kind.virtual_time && !options.audio_out.empty())
         return refuse(program, "--audio-out needs --headless");
 
     // Paths on the command line are the caller's, before --data moves us.
@@ -156,15 +141,16 @@ int run_host(int argc, char** argv, ShowEntry entry) {
     options.audio_out = absolute(options.audio_out);
     options.record = absolute(options.record);
 
-    Running& r = running();
-    r.program = program;
-    std::vector<ScriptEvent> events;
+    // The parts, each made only when those before it were: a failure leaves
+    // with what was made closed by its own destructor, and the show unstarted.
+    std::unique_ptr<ScriptSource> script;
     if (!options.script.empty()) {
+        std::vector<ScriptEvent> events;
         if (!load_script(options.script, events, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 2;
         }
-        r.script = std::make_unique<ScriptSource>(std::move(events));
+        script = std::make_unique<ScriptSource>(std::move(events));
     }
     if (!options.data.empty()) {
         std::error_code ec;
@@ -173,93 +159,52 @@ int run_host(int argc, char** argv, ShowEntry entry) {
         if (::chdir(options.data.c_str()) != 0)
             return refuse(program, "--data: cannot enter " + options.data);
     }
+    std::unique_ptr<CaptureSink> capture;
     if (!options.capture.empty()) {
-        r.capture = std::make_unique<CaptureSink>();
-        if (!r.capture->open(options.capture, error)) {
-            r.capture.reset();
-            return refuse(program, error);
-        }
+        capture = std::make_unique<CaptureSink>();
+        if (!capture->open(options.capture, error)) return refuse(program, error);
+    }
+    mouse_set_installed(!options.no_mouse);
+    const HostStart start{options, script ? script.get() : builtin_tour, program, start_dir};
+    int status = 2;
+    std::unique_ptr<ShowHost> host = kind.open(start, status, error);
+    if (!host) return refuse(program, error, status);
+    std::unique_ptr<Recording> recording;
+    if (!options.record.empty()) {
+        recording =
+            open_recording(options.record, RecordSize{options.record_width, options.record_height},
+                           sound_sample_rate(), error);
+        if (!recording) return refuse(program, error);
     }
 
-    mouse_set_installed(!options.no_mouse);
-    if (options.headless) {
-        if (!sound_configure(SoundHostMode::headless,
-                             options.audio_out.empty() ? nullptr : options.audio_out.c_str())) {
-            r.capture.reset();
-            return refuse(program, "--audio-out: cannot create " + options.audio_out);
-        }
-        if (!options.record.empty()) {
-#ifdef __EMSCRIPTEN__
-            r.capture.reset();
-            return refuse(program, "--record: recording needs the native program (FFmpeg)");
-#else
-            r.recorder = std::make_unique<Recorder>();
-            if (!r.recorder->open(options.record,
-                                  RecordSize{options.record_width, options.record_height},
-                                  sound_sample_rate(), error)) {
-                r.recorder.reset();
-                r.capture.reset();
-                return refuse(program, error);
-            }
-            sound_set_sample_sink(&Recorder::sample_sink, r.recorder.get());
-#endif
-        }
-        InputSource* input = r.script ? static_cast<InputSource*>(r.script.get()) : builtin_tour;
-        const Ticks max_time = Ticks(std::llround(options.max_time_s * double(dot_clock_hz)));
-        r.headless = std::make_unique<HeadlessHost>(input, max_time, program);
-        r.headless->start();
-        set_clock_host(r.headless.get());
-    } else {
-#ifdef __EMSCRIPTEN__
-        r.web = WebHost::open(builtin_tour, error);
-        if (!r.web) {
-            r.capture.reset();
-            std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
-            return 4;
-        }
-        sound_configure(options.no_sound ? SoundHostMode::silent : SoundHostMode::windowed,
-                        nullptr);
-        set_clock_host(r.web.get());
-    }
-#else
-        WindowOptions window;
-        window.title = program;
-        window.scale = options.scale;
-        window.fullscreen = options.fullscreen;
-        window.screenshot_dir = start_dir;
-        r.window = WindowHost::open(window, error);
-        if (!r.window) {
-            r.capture.reset();
-            std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
-            return 4;
-        }
-        sound_configure(options.no_sound ? SoundHostMode::silent : SoundHostMode::windowed,
-                        nullptr);
-        keyboard_set_source(true);
-        r.window->start();
-        set_clock_host(r.window.get());
-    }
-#endif
-    // Exit work runs last registered first: the show's own (sound) before
-    // the recording and the capture are finished and the host closed.
+    // Everything is there: the running show takes the parts on.  Exit work
+    // runs last registered first: the show's own (sound) before the
+    // recording and the capture are finished and the host closed.
+    Running& r = running();
+    r.program = program;
+    r.script = std::move(script);
+    r.host = std::move(host);
+    r.capture = std::move(capture);
+    r.recording = std::move(recording);
+    if (r.recording) sound_set_sample_sink(&record_samples, r.recording.get());
+    r.host->start();
+    set_clock_host(r.host.get());
     at_program_exit(&close_host);
     if (r.capture) {
         add_frame_sink(r.capture.get());
         at_program_exit(&finish_capture);
     }
-#ifndef __EMSCRIPTEN__
-    if (r.recorder) {
-        add_frame_sink(r.recorder.get());
+    if (r.recording) {
+        add_frame_sink(r.recording.get());
         at_program_exit(&finish_recording);
     }
-#endif
     install_interrupt_handlers();
 
     show_args.push_back(nullptr);
-    const int status = entry(int(show_args.size() - 1), show_args.data());
+    const int exit_status = entry(int(show_args.size() - 1), show_args.data());
     run_exit_work();
     std::fflush(stdout);
-    return status;
+    return exit_status;
 }
 
 } // namespace platform

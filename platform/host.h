@@ -1,11 +1,21 @@
 // The host that runs the emulated PC: a window (SDL2) or headless in virtual
 // time.  It takes its own options off the command line, as GUI toolkits do,
 // and hands the rest to the show's entry unchanged.
+//
+// A host is one class (a ShowHost, platform/clock.h, with a HostKind below
+// as its static `kind`) and one row in the options table
+// (platform/host_options.cpp) that chooses it; run_host does the rest.
 #pragma once
 
+#include <memory>
+#include <string>
+
+#include "platform/clock.h"
 #include "platform/input_source.h"
 
 namespace platform {
+
+struct HostOptions;
 
 using ShowEntry = int (*)(int argc, char** argv);
 
@@ -17,5 +27,29 @@ int run_host(int argc, char** argv, ShowEntry entry);
 // The show's built-in tour: the headless host feeds it as input when no
 // --script is given.  The show registers it before run_host.
 void set_builtin_tour(InputSource* tour);
+
+// What run_host hands the host it opens.
+struct HostStart {
+    const HostOptions& options;
+    InputSource* input;    // --script, else the built-in tour; may be null
+    std::string program;   // the program's name, for messages and titles
+    std::string start_dir; // the folder the program was started from, before --data
+};
+
+// A kind of host, as run_host needs to know it before and while opening it.
+struct HostKind {
+    // Runs in virtual time, as fast as it can: the host that --script,
+    // --audio-out and --record need.
+    bool virtual_time;
+    // Sets the host up, and the sound kit and keyboard for it, without
+    // starting it.  Null, with the exit status and one line in `error`, when
+    // it cannot run the show.
+    std::unique_ptr<ShowHost> (*open)(const HostStart& start, int& status, std::string& error);
+};
+
+// The host of a run that chooses none, for a person in front of it: the
+// window in the native program, the page in the web build.  That host's own
+// file defines it, and each build compiles one of the two.
+extern const HostKind& interactive_host;
 
 } // namespace platform

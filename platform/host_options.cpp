@@ -4,14 +4,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/record/recorder.h"
+#include "platform/headless_host.h"
+#include "platform/host.h"
+#include "platform/recording.h"
 
 namespace platform {
 
 namespace {
 
 // One host option: its name, whether it takes a value, how it is stored, and
-// its line in --help.  A new option is one more row.
+// its line in --help.  A new option is one more row; so is a new host, whose
+// row stores its HostKind.
 struct OptionSpec {
     const char* name;
     const char* value_name; // null: a flag
@@ -28,6 +31,12 @@ bool whole_number(const char* s, long lo, long hi, long& out) {
     return out >= lo && out <= hi;
 }
 
+// A host's row: the option chooses that host.
+template <const HostKind& kind> bool choose_host(HostOptions& o, const char*, std::string&) {
+    o.host = &kind;
+    return true;
+}
+
 bool not_empty(const char* v, const char* option, std::string& error) {
     if (*v) return true;
     error = std::string(option) + " needs a non-empty value";
@@ -35,8 +44,7 @@ bool not_empty(const char* v, const char* option, std::string& error) {
 }
 
 const OptionSpec option_specs[] = {
-    {"--headless", nullptr,
-     [](HostOptions& o, const char*, std::string&) { return o.headless = true; },
+    {"--headless", nullptr, choose_host<HeadlessHost::kind>,
      "run without a window, in virtual time, as fast as possible"},
     {"--script", "FILE",
      [](HostOptions& o, const char* v, std::string& e) {
@@ -157,6 +165,11 @@ bool parse_host_options(int argc, char** argv, HostOptions& options, std::vector
         if (!spec->apply(options, value, error)) return false;
     }
     return true;
+}
+
+const HostKind& chosen_host(const HostOptions& options) {
+    if (options.host) return *options.host;
+    return options.record.empty() ? interactive_host : HeadlessHost::kind;
 }
 
 std::string host_usage(const std::string& program) {

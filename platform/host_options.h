@@ -8,12 +8,14 @@
 
 namespace platform {
 
+struct HostKind;
+
 struct HostOptions {
-    bool headless = false;
-    std::string script;    // --script FILE
-    std::string capture;   // --capture DIR
-    std::string audio_out; // --audio-out FILE
-    std::string record;    // --record FILE; implies headless
+    const HostKind* host = nullptr; // the host an option chose (--headless); see chosen_host
+    std::string script;             // --script FILE
+    std::string capture;            // --capture DIR
+    std::string audio_out;          // --audio-out FILE
+    std::string record;             // --record FILE; implies headless
     int record_width = 1440;
     int record_height = 1080;
     bool record_size_given = false; // --record-size WxH
@@ -43,5 +45,10 @@ struct HostOptionName {
     const char* value_name;
 };
 std::vector<HostOptionName> host_option_names();
+
+// The host a run uses: the one an option chose; with none, headless for a
+// recording (made in virtual time, as fast as the encoder goes) and the
+// build's interactive host otherwise (a window, or the page).
+const HostKind& chosen_host(const HostOptions& options);
 
 } // namespace platform

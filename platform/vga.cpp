@@ -125,9 +125,7 @@ void load_default_256(Vga& v) {
 } // namespace
 
 RetraceTiming retrace_timing() {
-    if (vga().mode == mode_planar16)
-        return {525 * dots_per_line, 490 * dots_per_line, 493 * dots_per_line};
-    return {449 * dots_per_line, 412 * dots_per_line, 415 * dots_per_line};
+    return retrace_timing(vga().mode);
 }
 
 namespace {

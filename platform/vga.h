@@ -125,14 +125,20 @@ constexpr std::uint8_t dac_to_8bit(std::uint8_t v) {
 // window compares it (and mode 13h memory) to show only frames that changed.
 std::uint64_t picture_changes();
 
-// Retrace geometry of the current mode, in dot clock ticks from the start of
-// a frame: 449 lines (13h, 03h) or 525 lines (12h) of 800 dots, the vertical
-// retrace pulse on lines 412-414 or 490-492.
+// Retrace geometry of a mode, in dot clock ticks from the start of a frame:
+// 449 lines (13h, 03h) or 525 lines (12h) of 800 dots, the vertical retrace
+// pulse on lines 412-414 or 490-492.
 struct RetraceTiming {
     Ticks frame;
     Ticks pulse_start;
     Ticks pulse_end;
 };
+constexpr RetraceTiming retrace_timing(std::uint8_t mode) {
+    if (mode == mode_planar16)
+        return {525 * dots_per_line, 490 * dots_per_line, 493 * dots_per_line};
+    return {449 * dots_per_line, 412 * dots_per_line, 415 * dots_per_line};
+}
+// ... of the current mode.
 RetraceTiming retrace_timing();
 
 // Whether the vertical retrace is in progress at time t, and the first retrace

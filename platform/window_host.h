@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/picture_watch.h"
 #include "platform/window_layout.h"
 
 struct SDL_Window;
@@ -25,8 +26,14 @@ struct WindowOptions {
     std::string screenshot_dir; // where F12 writes
 };
 
-class WindowHost : public ClockHost {
+struct HostKind;
+
+class WindowHost : public ShowHost {
   public:
+    // The host of a run that chooses none: a window, the sound output (the
+    // silent device with --no-sound), keys and pointer from the user.
+    static const HostKind kind;
+
     // Null with a one-line message when no window can be opened (no display:
     // SDL's offscreen or dummy video driver counts as none).
     static std::unique_ptr<WindowHost> open(const WindowOptions& options, std::string& error);
@@ -35,18 +42,17 @@ class WindowHost : public ClockHost {
     WindowHost& operator=(const WindowHost&) = delete;
 
     // Starts the real clock at emulated time 0.
-    void start();
+    void start() override;
 
-    Ticks next_event(Ticks t) override;
-    Ticks advance(Ticks from, Ticks to) override;
-    void frame_ended(std::int64_t frame) override;
+  protected:
+    Ticks pass_time(Ticks from, Ticks to) override;
+    void show_frame(std::int64_t frame) override;
 
   private:
     WindowHost() = default;
     void handle(const SDL_Event& e);
     void pump_events();
     void present();
-    bool picture_changed();
     void update_pointer(int wx, int wy);
     void toggle_fullscreen();
     void screenshot();
@@ -62,10 +68,9 @@ class WindowHost : public ClockHost {
     std::uint64_t perf_origin_ = 0;
     std::uint64_t perf_hz_ = 1;
 
-    // What was shown last, to present only frames that changed.
-    std::uint64_t shown_changes_ = ~std::uint64_t(0);
-    std::vector<std::uint8_t> shown_linear_;
-    bool redraw_ = true; // the window needs a present whatever changed
+    // Presents only frames that changed, and whatever changed after the
+    // window itself did.
+    PictureWatch watch_;
 
     std::vector<std::uint8_t> indices_;
     std::vector<std::uint32_t> pixels_;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/name_compare.h"
 #include "platform/process.h"
 #include "res/zlib_stream.h"
 
@@ -12,10 +13,6 @@ namespace {
 std::uint32_t le32(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-char fold(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // A name from the file, made safe to print on a terminal.
@@ -31,10 +28,7 @@ void printable(const char* name, char (&out)[IRESFILE::name_field]) {
 } // namespace
 
 bool names_equal(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        if (fold(*a) != fold(*b)) return false;
-        if (*a == '\0') return true;
-    }
+    return platform::names_equal_folded(a, b);
 }
 
 IRESFILE::IRESFILE(const char* name) {

@@ -3,11 +3,13 @@
 # (with the web build, its node program checked against the native one and
 # its page tested in Chromium), then the `sanitize` preset (address and
 # undefined-behaviour sanitizers, leak checking on); then runs each fuzz
-# target for a short while
-# (QV_FUZZ_SECONDS, default 30; 0 skips the fuzz runs).  Exits non-zero on
-# any failure, and when the tests leave anything behind: a file in the work
-# tree that was not there before (build folders and ignored paths aside), or
-# a file in the temporary folder, which the tests get to themselves.
+# target for a short while (QV_FUZZ_SECONDS, default 30; 0 skips the fuzz
+# runs).  The `release` preset is built in full too, not run: some warnings
+# show only at -O3.  It builds on the core that the fuzz runs (one target at
+# a time) leave idle; without fuzz runs, on its own.  Exits non-zero on any
+# failure, and when the tests leave anything behind: a file in the work tree
+# that was not there before (build folders and ignored paths aside), or a
+# file in the temporary folder, which the tests get to themselves.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 fuzz_seconds=${QV_FUZZ_SECONDS:-30}
@@ -55,11 +57,11 @@ nothing_left_in_tmp() {
 
 ./scripts/deps.sh
 tree_before=$(work_tree_state)
-phase "configure default" cmake --preset default >/dev/null
-phase "build default" cmake --build --preset default -j2
 # The web build comes before the default tests: they compare its headless
 # program for node with the native one.  Its libraries are built once and
 # kept in build-web/libs.
+phase "configure default" cmake --preset default >/dev/null
+phase "build default" cmake --build --preset default -j2
 phase "build web" ./scripts/web.sh --build
 phase "test default" in_suite_tmp ctest --preset default
 nothing_left_in_tmp "the default tests"
@@ -69,9 +71,20 @@ phase "configure sanitize" cmake --preset sanitize >/dev/null
 phase "build sanitize" cmake --build --preset sanitize -j2
 phase "test sanitize" in_suite_tmp ctest --preset sanitize
 nothing_left_in_tmp "the sanitize tests"
+phase "configure release" cmake --preset release >/dev/null
 if ((fuzz_seconds > 0)); then
+    release_log=build-release/build.log
+    # In a process group of its own, so that a failure elsewhere stops it whole.
+    setsid nice -n 10 cmake --build --preset release -j1 >"$release_log" 2>&1 &
+    release_pid=$!
+    trap 'kill -- "-$release_pid" 2>/dev/null || true; rm -rf "$suite_tmp"' EXIT
     phase "fuzz ${fuzz_seconds} s each" in_suite_tmp ./scripts/fuzz.sh "$fuzz_seconds"
     nothing_left_in_tmp "the fuzz runs"
+    release_built() { wait "$release_pid" || { tail -n 40 "$release_log" >&2 && return 1; }; }
+    phase "build release (beside the fuzz runs)" release_built
+    trap 'rm -rf "$suite_tmp"' EXIT
+else
+    phase "build release" cmake --build --preset release -j2
 fi
 tree_after=$(work_tree_state)
 if [[ $tree_after != "$tree_before" ]]; then

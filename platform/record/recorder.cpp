@@ -17,15 +17,20 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "platform/name_compare.h"
 #include "platform/record/picture_scaler.h"
+#include "platform/vga.h"
 
 namespace platform {
 
 namespace {
 
-// The VGA's frame rate in mode 13h, the rate the encoder plans for:
-// 25175000 / (800 * 449) Hz.
-constexpr AVRational vga_frame_rate{125875, 1796};
+// The VGA's frame rate in mode 13h, the rate the encoder plans for
+// (70.086 Hz), as a fraction in lowest terms.
+constexpr Ticks planned_period = retrace_timing(mode_linear256).frame;
+constexpr Ticks planned_gcd = std::gcd(dot_clock_hz, planned_period);
+constexpr AVRational vga_frame_rate{int(dot_clock_hz / planned_gcd),
+                                    int(planned_period / planned_gcd)};
 constexpr AVRational tick_base{1, int(dot_clock_hz)};
 
 std::string av_error_text(int err) {
@@ -34,27 +39,11 @@ std::string av_error_text(int err) {
     return buf;
 }
 
-bool ends_with_nocase(const std::string& s, const char* tail) {
-    const std::size_t n = std::strlen(tail);
-    if (s.size() < n) return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = s[s.size() - n + i];
-        const char lc = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-        if (lc != tail[i]) return false;
-    }
-    return true;
-}
-
 std::string show_time(double seconds) {
     const long tenths = long(seconds * 10.0 + 0.5);
     char buf[32];
     std::snprintf(buf, sizeof buf, "%ld:%02ld.%ld", tenths / 600, (tenths / 10) % 60, tenths % 10);
     return buf;
-}
-
-// Frame length of a mode's retrace cycle: 449 lines in mode 13h, 525 in 12h.
-Ticks frame_period(std::uint8_t mode) {
-    return dots_per_line * (mode == 0x12 ? 525 : 449);
 }
 
 } // namespace
@@ -79,7 +68,7 @@ struct Recorder::State {
     // Video.  A picture goes to the encoder once the next different frame (or
     // the end) tells how long it is shown.
     Ticks picture_time = 0;
-    std::uint8_t picture_mode = 0x13;
+    std::uint8_t picture_mode = mode_linear256;
     std::map<std::int64_t, std::int64_t> durations; // pts -> duration, in ticks
     std::vector<std::uint8_t> last_pixels, last_dac;
     int last_w = 0, last_h = 0;
@@ -252,8 +241,8 @@ struct Recorder::State {
 };
 
 bool Recorder::State::setup(std::string& err) {
-    const bool webm = ends_with_nocase(path, ".webm");
-    if (!webm && !ends_with_nocase(path, ".mp4")) {
+    const bool webm = ends_with_folded(path, ".webm");
+    if (!webm && !ends_with_folded(path, ".mp4")) {
         err = prefix + "unknown kind of video file (name it .mp4 or .webm)";
         return false;
     }
@@ -422,7 +411,7 @@ bool Recorder::open(const std::string& path, RecordSize size, int sample_rate, s
     s_ = std::make_unique<State>();
     s_->path = path;
     s_->prefix = "--record " + path + ": ";
-    if (!valid_record_size(size)) {
+    if (!record_size_allowed(size)) {
         error = s_->prefix + "the picture size must be even numbers from 16 to 8192";
         s_.reset();
         return false;
@@ -501,7 +490,7 @@ bool Recorder::finish(Ticks end, std::string& error) {
         // The last picture lasts until the end, or one frame when the end
         // comes with it.
         const Ticks video_end =
-            end > s.picture_time ? end : s.picture_time + frame_period(s.picture_mode);
+            end > s.picture_time ? end : s.picture_time + retrace_timing(s.picture_mode).frame;
         s.submit_picture(video_end - s.picture_time);
         if (!s.failed) {
             const int r = avcodec_send_frame(s.venc, nullptr);

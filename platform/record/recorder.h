@@ -1,5 +1,7 @@
 // Records the show as a video with its music (--record FILE): every frame the
-// headless host hands over and every sample the sound kit renders.
+// headless host hands over and every sample the sound kit renders.  It is
+// built, with the FFmpeg libraries it needs, into the recorder module that
+// the host loads only for --record (platform/recording.h).
 //
 // FILE ending in .mp4 gets H.264 and AAC, FILE ending in .webm VP9 and Opus.
 // The picture is scaled (nearest neighbour) to one fixed size, 1440x1080
@@ -24,20 +26,9 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/frame_sink.h"
+#include "platform/recording.h"
 
 namespace platform {
-
-struct RecordSize {
-    int width = 1440;
-    int height = 1080;
-};
-
-// Reads WIDTHxHEIGHT (--record-size): even numbers from 16 to 8192.  On
-// failure, `error` says what is wrong in one line.
-bool parse_record_size(const std::string& text, RecordSize& out, std::string& error);
-// Even numbers from 16 to 8192 on both sides.
-bool valid_record_size(const RecordSize& size);
 
 enum class RecordProgress {
     automatic, // a progress line when standard error is a terminal, else a summary
@@ -46,7 +37,7 @@ enum class RecordProgress {
     none,
 };
 
-class Recorder final : public FrameSink {
+class Recorder final : public Recording {
   public:
     Recorder();
     ~Recorder() override; // finishes a recording still open
@@ -63,7 +54,7 @@ class Recorder final : public FrameSink {
     void frame(const Frame& f) override;
 
     // Interleaved 16-bit stereo, continuing from the samples before.
-    void samples(const std::int16_t* interleaved_stereo, std::size_t frames);
+    void samples(const std::int16_t* interleaved_stereo, std::size_t frames) override;
 
     // For sound_set_sample_sink, with the recorder as `user`.
     static void sample_sink(const std::int16_t* interleaved_stereo, std::size_t frames, void* user);
@@ -72,7 +63,7 @@ class Recorder final : public FrameSink {
     // then and the sound is padded with silence (or cut) to the same length.
     // Writes the summary.  False, with one line in `error`, when encoding or
     // writing failed at any point.  Further calls return the same result.
-    bool finish(Ticks end, std::string& error);
+    bool finish(Ticks end, std::string& error) override;
 
     bool is_open() const;
 

@@ -6,7 +6,8 @@
 #include <cstring>
 
 #include "platform/frame_convert.h"
-#include "platform/frame_sink.h"
+#include "platform/host.h"
+#include "platform/host_options.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/sound.h"
@@ -40,21 +41,27 @@ namespace platform {
 
 namespace {
 
-// Behind the page's clock by more than this many frames, the host stops
-// racing to catch up and drops whole frames instead.
-constexpr Ticks frames_behind_before_dropping = 3;
-
 constexpr double shortest_yield_ms = 1.0;
-
-// The size of the pointer's world in text mode, as a DOS mouse driver has it.
-constexpr int text_mode_width = 640;
-constexpr int text_mode_height = 200;
 
 enum InputKind : std::int32_t { input_none = 0, input_move = 1, input_buttons = 2, input_key = 3 };
 
 constexpr double ticks_per_ms = double(dot_clock_hz) / 1000.0;
 
+std::unique_ptr<ShowHost> open_page(const HostStart& start, int& status, std::string& error) {
+    std::unique_ptr<WebHost> host = WebHost::open(start.input, error);
+    if (!host) {
+        status = 4;
+        return nullptr;
+    }
+    sound_configure(start.options.no_sound ? SoundHostMode::silent : SoundHostMode::windowed,
+                    nullptr);
+    return host;
+}
+
 } // namespace
+
+const HostKind WebHost::kind{false, &open_page};
+const HostKind& interactive_host = WebHost::kind;
 
 std::unique_ptr<WebHost> WebHost::open(InputSource* tour, std::string& error) {
     if (!qv_page_there()) {
@@ -85,16 +92,12 @@ Ticks WebHost::next_event(Ticks t) {
     return tour_ ? tour_->next_event(t) : never;
 }
 
-Ticks WebHost::advance(Ticks from, Ticks to) {
+Ticks WebHost::pass_time(Ticks from, Ticks to) {
     if (!started_) wait_for_start(from);
     const double target = origin_ms_ + double(to) / ticks_per_ms;
     double real = emscripten_get_now();
-    Ticks landed = to;
-    if (real > target) {
-        const Ticks behind = Ticks((real - origin_ms_) * ticks_per_ms) - to;
-        const Ticks frame = retrace_timing().frame;
-        if (behind > frames_behind_before_dropping * frame) landed = to + (behind / frame) * frame;
-    }
+    const Ticks landed =
+        real > target ? catch_up(to, Ticks((real - origin_ms_) * ticks_per_ms) - to) : to;
     while (real < target) {
         // A yield to the page is a timer task, a millisecond at the least
         // and four once timers nest: for less than a millisecond (a retrace
@@ -113,9 +116,7 @@ Ticks WebHost::advance(Ticks from, Ticks to) {
     return landed;
 }
 
-void WebHost::frame_ended(std::int64_t frame) {
-    sound_advance(now());
-    emit_frame(frame);
+void WebHost::show_frame(std::int64_t frame) {
     if (watch_.changed()) present();
     publish_status(frame);
 }
@@ -148,14 +149,8 @@ void WebHost::take_input() {
 
 void WebHost::move_pointer() {
     if (area_w_ <= 0 || area_h_ <= 0) return;
-    int width = screen_width(), height = screen_height();
-    if (width == 0) {
-        width = text_mode_width;
-        height = text_mode_height;
-    }
     int x = 0, y = 0;
-    window_to_pixel(fit_four_by_three(area_w_, area_h_), pointer_x_, pointer_y_, width, height, x,
-                    y);
+    window_to_mode_pixel(fit_four_by_three(area_w_, area_h_), pointer_x_, pointer_y_, x, y);
     mouse_host_move(x, y);
 }
 

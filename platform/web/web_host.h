@@ -23,16 +23,28 @@
 
 namespace platform {
 
-class WebHost : public ClockHost {
+struct HostKind;
+
+class WebHost : public ShowHost {
   public:
+    // The web build's host of a run that chooses none: the page, its sound
+    // output (the silent device with --no-sound), its pointer, touches and
+    // keys; or the built-in tour when the page asks for it.
+    static const HostKind kind;
+
     // Null with a one-line message where there is no page (the program
     // runs under node).  `tour` is the built-in tour, used instead of the
     // person's input when the page asks for it.
     static std::unique_ptr<WebHost> open(InputSource* tour, std::string& error);
 
+    // The real clock starts when the page says so, at the first turn of
+    // idle() after this.
+    void start() override {}
     Ticks next_event(Ticks t) override;
-    Ticks advance(Ticks from, Ticks to) override;
-    void frame_ended(std::int64_t frame) override;
+
+  protected:
+    Ticks pass_time(Ticks from, Ticks to) override;
+    void show_frame(std::int64_t frame) override;
 
   private:
     WebHost() = default;

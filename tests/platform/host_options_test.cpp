@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless_host.h"
+#include "platform/host.h"
+#include "platform/window_host.h"
+
 using namespace platform;
 
 namespace {
@@ -28,8 +32,12 @@ Parsed parse(std::vector<std::string> args) {
     if (p.ok) {
         EXPECT_FALSE(show.empty());
         EXPECT_EQ(show.front(), argv.front()); // argv[0] kept, the very pointer
-        for (std::size_t i = 1; i < show.size(); ++i)
-            p.show += (i > 1 ? " " : "") + std::string(show[i]);
+        // Appended piece by piece: GCC 12 at -O3 takes "..." + std::string
+        // for an overlapping copy (-Wrestrict).
+        for (std::size_t i = 1; i < show.size(); ++i) {
+            if (i > 1) p.show += ' ';
+            p.show += show[i];
+        }
     }
     return p;
 }
@@ -37,11 +45,19 @@ Parsed parse(std::vector<std::string> args) {
 TEST(HostOptionsTest, DefaultsWithNoArguments) {
     const Parsed p = parse({});
     ASSERT_TRUE(p.ok);
-    EXPECT_FALSE(p.options.headless);
+    EXPECT_EQ(&chosen_host(p.options), &WindowHost::kind);
     EXPECT_EQ(p.options.max_time_s, 900);
     EXPECT_EQ(p.options.scale, 3);
     EXPECT_TRUE(p.options.script.empty() && p.options.capture.empty() && p.options.data.empty());
     EXPECT_EQ(p.show, "");
+}
+
+TEST(HostOptionsTest, ARecordingIsMadeHeadless) {
+    const Parsed p = parse({"--record", "show.mp4"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(&chosen_host(p.options), &HeadlessHost::kind);
+    EXPECT_TRUE(HeadlessHost::kind.virtual_time);
+    EXPECT_FALSE(WindowHost::kind.virtual_time);
 }
 
 TEST(HostOptionsTest, TakesEveryHostOptionOffAndLeavesTheRestInOrder) {
@@ -54,7 +70,7 @@ TEST(HostOptionsTest, TakesEveryHostOptionOffAndLeavesTheRestInOrder) {
                             "-",           "--",         "y"});
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_EQ(p.show, "-s x --unknown --max-time-ish - -- y");
-    EXPECT_TRUE(p.options.headless);
+    EXPECT_EQ(&chosen_host(p.options), &HeadlessHost::kind);
     EXPECT_EQ(p.options.script, "in.txt");
     EXPECT_EQ(p.options.capture, "out");
     EXPECT_EQ(p.options.audio_out, "a.wav");

@@ -14,10 +14,21 @@ namespace {
 std::string describe(const std::vector<ScriptEvent>& events) {
     std::string out;
     static const char* const kinds[] = {"move", "press", "release", "key"};
+    // Appended piece by piece: GCC 12 at -O3 takes chains of std::string
+    // temporaries joined with + for overlapping copies (-Wrestrict).
     for (const ScriptEvent& e : events) {
-        out += std::to_string(e.ms) + " " + kinds[e.kind] + " " + std::to_string(e.a);
-        if (e.kind == ScriptEvent::move) out += " " + std::to_string(e.b);
-        out += " @" + std::to_string(e.line) + ";";
+        out += std::to_string(e.ms);
+        out += ' ';
+        out += kinds[e.kind];
+        out += ' ';
+        out += std::to_string(e.a);
+        if (e.kind == ScriptEvent::move) {
+            out += ' ';
+            out += std::to_string(e.b);
+        }
+        out += " @";
+        out += std::to_string(e.line);
+        out += ';';
     }
     return out;
 }

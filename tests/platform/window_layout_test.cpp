@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/frame_convert.h"
+#include "platform/vga.h"
 
 using namespace platform;
 
@@ -59,6 +60,33 @@ INSTANTIATE_TEST_SUITE_P(
                       PointCase{100, -50, 320, 200, 0, 0},       // left border, above
                       PointCase{1900, 2000, 640, 480, 639, 479}, // right border, below
                       PointCase{239, 540, 320, 200, 0, 100}));   // one left of the picture
+
+// The same window point in each mode's own world: the middle of a 640x480
+// view, and its far corner clamped to the last pixel.
+struct ModeCase {
+    std::uint8_t mode;
+    int middle_x, middle_y, last_x, last_y;
+};
+
+class ModePointerTest : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(ModePointerTest, MapsIntoTheCurrentModesWorld) {
+    reset_vga();
+    bios_set_mode(GetParam().mode);
+    const ViewRect r{0, 0, 640, 480};
+    int x = -1, y = -1;
+    window_to_mode_pixel(r, 320, 240, x, y);
+    EXPECT_EQ(x, GetParam().middle_x);
+    EXPECT_EQ(y, GetParam().middle_y);
+    window_to_mode_pixel(r, 5000, 5000, x, y);
+    EXPECT_EQ(x, GetParam().last_x);
+    EXPECT_EQ(y, GetParam().last_y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ModePointerTest,
+                         ::testing::Values(ModeCase{mode_linear256, 160, 100, 319, 199},
+                                           ModeCase{mode_planar16, 320, 240, 639, 479},
+                                           ModeCase{mode_text, 320, 100, 639, 199}));
 
 TEST(WindowLayoutTest, InsideIsHalfOpen) {
     const ViewRect r{10, 20, 30, 40};

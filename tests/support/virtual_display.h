@@ -46,7 +46,10 @@ class VirtualDisplay {
             [&] {
                 const std::string text = read_text(said);
                 if (text.find('\n') != std::string::npos) {
-                    display_ = ":" + text.substr(0, text.find('\n'));
+                    // Appended, not ":" + std::string: GCC 12 at -O3 takes that
+                    // for an overlapping copy (-Wrestrict).
+                    display_ = ":";
+                    display_ += text.substr(0, text.find('\n'));
                     return true;
                 }
                 int status = 0;

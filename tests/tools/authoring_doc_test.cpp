@@ -73,8 +73,10 @@ TEST(AuthoringGuide, ListsTheOpeningsMusicPointsInOrder) {
     for (int i = 0; i < opening_rows; ++i) {
         const SlideRow& r = opening[i];
         const std::vector<std::string>& m = rows[std::size_t(i)];
-        const std::string point =
-            "(" + std::to_string(r.position) + ", " + std::to_string(r.row) + ")";
+        // Appended, not "(" + std::string: GCC 12 at -O3 takes that for an
+        // overlapping copy (-Wrestrict).
+        std::string point = "(";
+        point += std::to_string(r.position) + ", " + std::to_string(r.row) + ")";
         if (r.kind == SlideRow::wait) {
             EXPECT_EQ(m[2], "wait");
             EXPECT_EQ(m[4], point);

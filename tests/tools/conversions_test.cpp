@@ -121,9 +121,15 @@ TEST(Conversions, SpritesRoundTripInOrder) {
     const std::pair<int, int> sizes[] = {{2, 1}, {1, 3}, {17, 9}};
     std::vector<platform::IndexedPng> pngs;
     std::vector<std::string> paths;
-    for (const auto& [w, h] : sizes) {
+    for (const auto& size : sizes) {
+        // Named copies: clang before 16 cannot capture a structured binding.
+        const int w = size.first, h = size.second;
         pngs.push_back(indexed_picture(w, h, 16, [w](int x, int y) { return (x + y * w) % 16; }));
-        paths.push_back(write_png(dir, "s" + std::to_string(paths.size()) + ".png", pngs.back()));
+        // Appended, not "..." + std::string: GCC 12 at -O3 takes that for
+        // an overlapping copy (-Wrestrict).
+        std::string name = "s";
+        name += std::to_string(paths.size()) + ".png";
+        paths.push_back(write_png(dir, name, pngs.back()));
     }
     Built spc = build("sprites", paths);
     ASSERT_TRUE(spc.ok) << spc.error;

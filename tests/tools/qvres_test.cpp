@@ -155,8 +155,9 @@ TEST(Qvres, ExtractWritesOnlyInsideDir) {
         "qvres: refusing entry 4 'a\\x5cb': name holds a path separator\n",
         "qvres: refusing entry 5 '..': name holds '..'\n",
         "qvres: refusing entry 6 'x..y': name holds '..'\n",
-        "qvres: refusing entry 7 'GOOD.TXT': an earlier entry has the same name, and only that "
-        "one is ever read\n",
+        // One line in two pieces; the parentheses tell clang the joining is meant.
+        ("qvres: refusing entry 7 'GOOD.TXT': an earlier entry has the same name, and only that "
+         "one is ever read\n"),
     };
     for (const char* line : refusals)
         EXPECT_NE(r.err.find(line), std::string::npos) << line << r.err;

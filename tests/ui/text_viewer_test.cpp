@@ -21,10 +21,18 @@ std::unique_ptr<TextDocument> document_of(int lines) {
 
 enum class Arrow { none, normal, hover };
 
+// The text of `lines` lines is entry tN.  Appended, not "t" + std::string:
+// GCC 12 at -O3 takes that for an overlapping copy (-Wrestrict).
+std::string text_name(int lines) {
+    std::string name = "t";
+    name += std::to_string(lines);
+    return name;
+}
+
 struct TextViewerTest : ShowFixture {
     TextViewerTest() {
         for (int n : {0, 13, 14, 27})
-            archive.texts["t" + std::to_string(n)] = text_of_lines(n);
+            archive.texts[text_name(n)] = text_of_lines(n);
         menu_picture->draw_on(*screen, 0, 0);
     }
 
@@ -129,7 +137,7 @@ TEST_F(TextViewerTest, OnePageAndEmptyTextsNeverTurn) {
         input.click(t + 2400, 1);
         expect_at(t + 2900, 0, lines, Arrow::none, down);
         input.click(t + 3000, 2);
-        open_text_entry(("t" + std::to_string(lines)).c_str());
+        open_text_entry(text_name(lines).c_str());
         EXPECT_FALSE(input.timed_out);
     }
 }
