@@ -163,12 +163,13 @@ TEST(HostRunTest, ShowArgumentsArriveUnchangedAndDataIsEntered) {
     std::filesystem::create_directory(scratch.file("data"));
     const RunResult r =
         run_child({trial, "-s", "--headless", "--data", scratch.file("data"), "--script=" + script,
-                   "where", "anything", "--no-such-option", "--capture", "rel"},
+                   "where", "anything", "--capture", "rel", "--", "--no-such-option"},
                   scratch);
     EXPECT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> lines = split_lines(r.out);
     ASSERT_GE(lines.size(), 2u) << r.out;
-    EXPECT_EQ(lines[0], "args: -s where anything --no-such-option");
+    // After "--" even a word that looks like an option is the show's.
+    EXPECT_EQ(lines[0], "args: -s where anything -- --no-such-option");
     // The show runs inside --data...
     EXPECT_EQ(lines[1], "where: " + scratch.file("data"));
     // ...but a relative --capture is the caller's, not inside --data.
@@ -222,6 +223,15 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"--scale", "0"},
                 2,
                 "qv_trial: --scale needs a whole number from 1 to 16, found '0'\n"
+                "Try 'qv_trial --help'.\n"},
+        // A misspelled option neither runs the show nor makes the capture.
+        Refusal{{"--headless", "--captrue", "@/cap"},
+                2,
+                "qv_trial: unknown option --captrue; did you mean --capture?\n"
+                "Try 'qv_trial --help'.\n"},
+        Refusal{{"--headless", "--no-such-option"},
+                2,
+                "qv_trial: unknown option --no-such-option; did you mean --no-sound?\n"
                 "Try 'qv_trial --help'.\n"},
         Refusal{{"--script", "@/a-file"},
                 2,
