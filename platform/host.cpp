@@ -159,11 +159,8 @@ int run_host(int argc, char** argv, ShowEntry entry) {
         if (::chdir(options.data.c_str()) != 0)
             return refuse(program, "--data: cannot enter " + options.data);
     }
-    std::unique_ptr<CaptureSink> capture;
-    if (!options.capture.empty()) {
-        capture = std::make_unique<CaptureSink>();
-        if (!capture->open(options.capture, error)) return refuse(program, error);
-    }
+    if (!options.capture.empty() && !CaptureSink::check_folder(options.capture, error))
+        return refuse(program, error);
     mouse_set_installed(!options.no_mouse);
     const HostStart start{options, script ? script.get() : builtin_tour, program, start_dir};
     int status = 2;
@@ -175,6 +172,12 @@ int run_host(int argc, char** argv, ShowEntry entry) {
             open_recording(options.record, RecordSize{options.record_width, options.record_height},
                            sound_sample_rate(), error);
         if (!recording) return refuse(program, error);
+    }
+    // Last, as it replaces an earlier capture in its folder.
+    std::unique_ptr<CaptureSink> capture;
+    if (!options.capture.empty()) {
+        capture = std::make_unique<CaptureSink>();
+        if (!capture->open(options.capture, error)) return refuse(program, error);
     }
 
     // Everything is there: the running show takes the parts on.  Exit work

@@ -63,7 +63,11 @@ TEST(WindowSmokeTest, TrialShowInARealWindow) {
     ASSERT_FALSE(display.name().empty()) << "no X server could be started\n"
                                          << display.server_errors();
 
-    const Child show = start_trial(display, work);
+    // Started under a umask that the screenshot's mode shows.
+    const Child show = [&] {
+        const ScopedUmask mask(027);
+        return start_trial(display, work);
+    }();
     ASSERT_GT(show.pid, 0);
     const auto show_says = [&](const std::string& line) {
         return read_text(show.out_path).find(line + "\n") != std::string::npos;
@@ -124,6 +128,7 @@ TEST(WindowSmokeTest, TrialShowInARealWindow) {
     ASSERT_EQ(png.width, 320);
     ASSERT_EQ(png.height, 200);
     EXPECT_EQ(png.pixels[5 * 320 + 300], trial::colour_at(300, 5));
+    EXPECT_EQ(file_mode(path), 0640u); // 0666 less the umask
 }
 
 TEST(WindowSmokeTest, ClosingTheWindowEndsWith0AndASignalWith130) {
