@@ -1,11 +1,19 @@
 // The quorvane program: the host runs the show; headless without a script,
-// the built-in tour is its input.
+// the built-in tour is its input.  The show tells the host its start points
+// and its files, for the authoring aids (--start-at, --watch).
 #include "app/show.h"
+#include "app/show_content.h"
+#include "app/start_point.h"
 #include "app/tour.h"
+#include "platform/authoring.h"
 #include "platform/host.h"
 
 int main(int argc, char** argv) {
     static Tour tour;
     platform::set_builtin_tour(&tour);
+    platform::ShowAuthoring authoring;
+    authoring.check_start_point = &check_start_point;
+    authoring.data_files = {archive_file, module_file};
+    platform::set_show_authoring(authoring);
     return platform::run_host(argc, argv, show_main);
 }

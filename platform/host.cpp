@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "platform/authoring.h"
 #include "platform/capture_sink.h"
 #include "platform/frame_sink.h"
 #include "platform/host_options.h"
@@ -161,6 +162,13 @@ int run_host(int argc, char** argv, ShowEntry entry) {
     }
     if (!options.capture.empty() && !CaptureSink::check_folder(options.capture, error))
         return refuse(program, error);
+    if (!options.start_at.empty()) {
+        const ShowAuthoring& show = show_authoring();
+        if (!show.check_start_point)
+            return refuse(program, "--start-at: this show has no points to start at");
+        if (!show.check_start_point(options.start_at.c_str(), error))
+            return refuse(program, "--start-at " + error);
+    }
     mouse_set_installed(!options.no_mouse);
     const HostStart start{options, script ? script.get() : builtin_tour, program, start_dir};
     int status = 2;
@@ -203,6 +211,7 @@ int run_host(int argc, char** argv, ShowEntry entry) {
     }
     install_interrupt_handlers();
 
+    set_start_point(options.start_at);
     show_args.push_back(nullptr);
     const int exit_status = entry(int(show_args.size() - 1), show_args.data());
     run_exit_work();

@@ -110,6 +110,13 @@ const OptionSpec option_specs[] = {
          return not_empty(v, "--data", e);
      },
      "the folder that holds the show's files (default: the current one)"},
+    {"--start-at", "POINT",
+     [](HostOptions& o, const char* v, std::string& e) {
+         o.start_at = v;
+         return not_empty(v, "--start-at", e);
+     },
+     "start the show at POINT: menu, closing, logo, or ENTRY[:PAGE], a page of a menu "
+     "text (features.txt:2); an authoring aid the 1997 show did not have"},
     {"--fullscreen", nullptr,
      [](HostOptions& o, const char*, std::string&) { return o.fullscreen = true; },
      "start in full screen"},

@@ -24,7 +24,8 @@ struct HostOptions {
     double max_time_s = 900;
     bool no_mouse = false;
     bool no_sound = false;
-    std::string data; // --data DIR; empty: the current folder
+    std::string data;     // --data DIR; empty: the current folder
+    std::string start_at; // --start-at POINT; empty: the beginning
     bool fullscreen = false;
     int scale = 3; // window of 320N x 240N
     bool help = false;
