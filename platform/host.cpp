@@ -18,6 +18,7 @@
 #include "platform/recording.h"
 #include "platform/script.h"
 #include "platform/sound.h"
+#include "platform/watch.h"
 
 #ifndef QV_VERSION
 #define QV_VERSION "unknown"
@@ -134,6 +135,9 @@ int run_host(int argc, char** argv, ShowEntry entry) {
         return refuse(program, "--script needs --headless (a window takes its input from you)");
     if (!kind.virtual_time && !options.audio_out.empty())
         return refuse(program, "--audio-out needs --headless");
+    if (kind.virtual_time && options.watch)
+        return refuse(program, "--watch needs the window: a headless run ends by itself; run it "
+                               "again after a change");
 
     // Paths on the command line are the caller's, before --data moves us.
     std::error_code cwd_error;
@@ -168,6 +172,16 @@ int run_host(int argc, char** argv, ShowEntry entry) {
             return refuse(program, "--start-at: this show has no points to start at");
         if (!show.check_start_point(options.start_at.c_str(), error))
             return refuse(program, "--start-at " + error);
+    }
+    // The program started with --watch only watches; the show runs in a
+    // process of its own, started again after each change.
+    if (options.watch && !watched_show()) {
+        if (show_authoring().data_files.empty())
+            return refuse(program, "--watch: this show names no files to watch");
+        WatchStart watch{std::vector<std::string>(argv, argv + argc), program, start_dir,
+                         std::filesystem::current_path(cwd_error).string(),
+                         show_authoring().data_files};
+        return watch_show(watch);
     }
     mouse_set_installed(!options.no_mouse);
     const HostStart start{options, script ? script.get() : builtin_tour, program, start_dir};
@@ -214,6 +228,7 @@ int run_host(int argc, char** argv, ShowEntry entry) {
     set_start_point(options.start_at);
     show_args.push_back(nullptr);
     const int exit_status = entry(int(show_args.size() - 1), show_args.data());
+    if (options.watch) stay_until_watcher_restarts(program, show_authoring().data_files);
     run_exit_work();
     std::fflush(stdout);
     return exit_status;

@@ -117,6 +117,9 @@ const OptionSpec option_specs[] = {
      },
      "start the show at POINT: menu, closing, logo, or ENTRY[:PAGE], a page of a menu "
      "text (features.txt:2); an authoring aid the 1997 show did not have"},
+    {"--watch", nullptr, [](HostOptions& o, const char*, std::string&) { return o.watch = true; },
+     "window: start the show again (at --start-at's point) whenever its files in the data "
+     "folder change"},
     {"--fullscreen", nullptr,
      [](HostOptions& o, const char*, std::string&) { return o.fullscreen = true; },
      "start in full screen"},

@@ -26,6 +26,7 @@ struct HostOptions {
     bool no_sound = false;
     std::string data;     // --data DIR; empty: the current folder
     std::string start_at; // --start-at POINT; empty: the beginning
+    bool watch = false;   // --watch: start again when the show's files change
     bool fullscreen = false;
     int scale = 3; // window of 320N x 240N
     bool help = false;

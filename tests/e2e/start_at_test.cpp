@@ -15,15 +15,14 @@
 #include "app/start_point.h"
 #include "app/tour.h"
 #include "gfx/bitmap.h"
-#include "gfx/font.h"
 #include "gfx/sprite_set.h"
 #include "res/line_reader.h"
 #include "res/resource_file.h"
 #include "res/text_document.h"
-#include "res/zlib_stream.h"
 #include "run_show.h"
 #include "shared_runs.h"
 #include "ui/text_viewer.h"
+#include "viewer_page.h"
 
 namespace {
 
@@ -203,16 +202,9 @@ TEST(StartAtDemo, APageOfFeaturesShowsFromTheFirstFrame) {
 
     IRESFILE archive((std::string(QV_DEMO_DATA) + "/" + archive_file).c_str());
     ASSERT_TRUE(archive.is_open());
-    std::unique_ptr<IFILE> font_stream(archive.open(entry::font));
-    const Font font(*font_stream);
-    font_stream.reset();
-    Bitmap viewer(320, 200);
-    load_raw(viewer, std::unique_ptr<IFILE>(archive.open(entry::viewer_picture)).get());
     TextDocument document(new LineReader(archive.open("features.txt")));
     ASSERT_GE(page_count(document, viewer_layout::lines_per_page), 2);
-    Bitmap expected(320, 200);
-    viewer.blit_to(expected, 0, 0);
-    draw_page_lines(document, expected, font, viewer_layout::lines_per_page);
+    const Bitmap expected = e2e::ViewerPages(archive).page(document, 1);
     const std::uint64_t page_two = e2e::text_area_digest(expected.pixels.get());
 
     std::vector<std::uint8_t> menu_pal(768);

@@ -233,6 +233,15 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 "qv_trial: unknown option --no-such-option; did you mean --no-sound?\n"
                 "Try 'qv_trial --help'.\n"},
+        // A headless run ends by itself: there is nothing to watch for.
+        Refusal{{"--headless", "--watch", "--capture", "@/cap"},
+                2,
+                "qv_trial: --watch needs the window: a headless run ends by itself; run it again "
+                "after a change\n"},
+        Refusal{{"--watch"}, 2, "qv_trial: --watch: this show names no files to watch\n"},
+        Refusal{{"--start-at", "menu"},
+                2,
+                "qv_trial: --start-at: this show has no points to start at\n"},
         Refusal{{"--script", "@/a-file"},
                 2,
                 "qv_trial: --script needs --headless (a window takes its input from you)\n"},

@@ -11,8 +11,8 @@
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/virtual_display.h"
+#include "tests/support/x_window_close.h"
 #include "trial_picture.h"
-#include "x_window_close.h"
 
 using namespace qvtest;
 
