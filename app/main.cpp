@@ -1,6 +1,7 @@
-// The quorvane program: the host runs the show; headless without a script,
-// the built-in tour is its input.  The show tells the host its start points
-// and its files, for the authoring aids (--start-at, --watch).
+// The quorvane program: the host runs the show, from the folder that holds
+// its archive; headless without a script, the built-in tour is its input.
+// The show tells the host its start points and its files, for the authoring
+// aids (--start-at, --watch).
 #include "app/show.h"
 #include "app/show_content.h"
 #include "app/start_point.h"
@@ -11,6 +12,7 @@
 int main(int argc, char** argv) {
     static Tour tour;
     platform::set_builtin_tour(&tour);
+    platform::set_show_archive(archive_file);
     platform::ShowAuthoring authoring;
     authoring.check_start_point = &check_start_point;
     authoring.data_files = {archive_file, module_file};

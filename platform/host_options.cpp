@@ -109,7 +109,8 @@ const OptionSpec option_specs[] = {
          o.data = v;
          return not_empty(v, "--data", e);
      },
-     "the folder that holds the show's files (default: the current one)"},
+     "the folder that holds the show's files (default: the current one when it holds "
+     "quorvane.res, else the installed one)"},
     {"--start-at", "POINT",
      [](HostOptions& o, const char* v, std::string& e) {
          o.start_at = v;
@@ -239,7 +240,7 @@ const HostKind& chosen_host(const HostOptions& options) {
 }
 
 std::string host_usage(const std::string& program) {
-    std::string out = "usage: " + program +
+    std::string out = "Usage: " + program +
                       " [host options] [show arguments]\n\n"
                       "The show treats any argument as a request for the interactive sound "
                       "set-up.  A word that starts with -- and is no host option is refused; "
@@ -255,7 +256,7 @@ std::string host_usage(const std::string& program) {
         out += left + spec.help + "\n";
     }
     out += "\nWindow keys: Alt+Enter or F11 full screen, F12 screenshot into the current "
-           "folder.\n";
+           "folder\n(into the pictures folder when that one cannot be written).\n";
     return out;
 }
 
