@@ -116,6 +116,17 @@ inline Child spawn_child(const Spawn& s) {
     return c;
 }
 
+// Polls `done` until it holds or `limit` passes; no timing is asserted, the
+// limit only keeps a broken run from hanging.
+template <class Done> bool wait_until(Done done, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 // Exit status (0-255), 128 + signal for a killed child, or -1 when it had
 // not ended within `limit` (it is killed then, so no test hangs).
 inline int wait_child(const Child& c, std::chrono::seconds limit = std::chrono::seconds(120)) {
