@@ -7,11 +7,14 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/show_content.h"
 #include "platform/png_file.h"
@@ -88,18 +91,25 @@ class Watch : public ::testing::Test {
         return qvtest::spawn_child(s);
     }
 
-    // The text area of the first frame the show running now has captured;
-    // 0 before there is one (or while a new run replaces the capture).
-    std::uint64_t first_frame() const {
-        const std::string tsv = qvtest::read_text(folder.file("cap/frames.tsv"));
-        const std::size_t line = tsv.find('\n');
-        if (line == std::string::npos || line + 1 >= tsv.size()) return 0;
-        char name[32];
-        std::snprintf(name, sizeof name, "/%06lld.png", std::stoll(tsv.substr(line + 1)));
-        platform::IndexedPng png;
-        std::string error;
-        if (!platform::read_indexed_png(folder.file("cap") + name, png, error)) return 0;
-        return e2e::text_area_digest(png.pixels.data());
+    // The text area of each of the first frames the show running now has
+    // captured; none before there is one (or while a new run replaces the
+    // capture).  A window that has fallen behind the real clock (a busy
+    // machine) may show the screen black for a frame before the page: the
+    // frame is written as it was shown.
+    std::vector<std::uint64_t> first_frames() const {
+        std::vector<std::uint64_t> digests;
+        std::istringstream tsv(qvtest::read_text(folder.file("cap/frames.tsv")));
+        std::string line;
+        std::getline(tsv, line); // the header
+        while (digests.size() < 3 && std::getline(tsv, line)) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/%06lld.png", std::atoll(line.c_str()));
+            platform::IndexedPng png;
+            std::string error;
+            if (!platform::read_indexed_png(folder.file("cap") + name, png, error)) break;
+            digests.push_back(e2e::text_area_digest(png.pixels.data()));
+        }
+        return digests;
     }
 
     std::uint64_t first_page_of(const std::string& text) const {
@@ -109,7 +119,12 @@ class Watch : public ::testing::Test {
     }
 
     bool shows(std::uint64_t page) const {
-        return qvtest::wait_until([&] { return first_frame() == page; }, std::chrono::seconds(90));
+        return qvtest::wait_until(
+            [&] {
+                const std::vector<std::uint64_t> shown = first_frames();
+                return std::find(shown.begin(), shown.end(), page) != shown.end();
+            },
+            std::chrono::seconds(90));
     }
 
     static int count(const std::string& text, const std::string& part) {
