@@ -141,7 +141,7 @@ int run_host(int argc, char** argv, ShowEntry entry) {
         return refuse(program, "--script needs --headless (a window takes its input from you)");
     if (!kind.virtual_time && !options.audio_out.empty())
         return refuse(program, "--audio-out needs --headless");
-    if (kind.virtual_time && options.watch)
+    if (!kind.watch && options.watch)
         return refuse(program, "--watch needs the window: a headless run ends by itself; run it "
                                "again after a change");
 
@@ -190,7 +190,7 @@ int run_host(int argc, char** argv, ShowEntry entry) {
         WatchStart watch{std::vector<std::string>(argv, argv + argc), program, start_dir,
                          std::filesystem::current_path(cwd_error).string(),
                          show_authoring().data_files};
-        return watch_show(watch);
+        return kind.watch(watch);
     }
     mouse_set_installed(!options.no_mouse);
     const HostStart start{options, script ? script.get() : builtin_tour, program, start_dir};

@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/clock.h"
 #include "platform/interrupt_signal.h"
 
 extern char** environ;
@@ -27,8 +26,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// Names the watcher to the show it runs: its process id.
-constexpr const char* watcher_variable = "QUORVANE_WATCHER";
 // A burst of changes (an archive and a song packed together, an editor's
 // several writes) starts the show once, this long after the last of them.
 constexpr milliseconds settle{100};
@@ -39,14 +36,6 @@ constexpr milliseconds own_end{1000};
 constexpr milliseconds end_limit{5000};
 // How often the show is looked at when the kernel gives no pidfd.
 constexpr milliseconds without_pidfd{250};
-
-// "a, b or c"
-std::string listed(const std::vector<std::string>& names) {
-    std::string out;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        out += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
-    return out;
-}
 
 struct Show {
     pid_t pid = -1;
@@ -88,9 +77,12 @@ bool start_show(const WatchStart& s, Show& show) {
     }
     show = Show{};
     show.pid = pid;
-    // Readable when the show ends; without one (a kernel before 5.3) the
-    // watcher looks every few tenths of a second.
+    // Readable when the show ends; without one (a kernel before 5.3, a
+    // system without the call) the watcher looks every few tenths of a
+    // second.
+#ifdef SYS_pidfd_open
     show.pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+#endif
     return true;
 }
 
@@ -172,7 +164,7 @@ int watch_show(const WatchStart& s) {
         return 1;
     }
     install_interrupt_handlers();
-    const std::string files = listed(s.files);
+    const std::string files = listed_files(s.files);
 
     Show show;
     if (!start_show(s, show)) {
@@ -250,24 +242,6 @@ int watch_show(const WatchStart& s) {
     }
     ::close(changes);
     return result;
-}
-
-bool watched_show() {
-    const char* watcher = std::getenv(watcher_variable);
-    return watcher && std::to_string(::getppid()) == watcher;
-}
-
-void stay_until_watcher_restarts(const std::string& program,
-                                 const std::vector<std::string>& files) {
-    std::fprintf(stderr,
-                 "%s: the show has ended; it starts again when %s changes (close the window to "
-                 "stop)\n",
-                 program.c_str(), listed(files).c_str());
-    std::fflush(stderr);
-    // The window goes on answering (closing it ends the watch with status
-    // 0) and the watcher's SIGTERM ends this show at the next turn.
-    for (;;)
-        idle();
 }
 
 } // namespace platform

@@ -26,13 +26,22 @@ struct WatchStart {
     std::vector<std::string> files; // the names in it that restart the show
 };
 
-// The watcher: runs the show until it is done with it.  Returns the
+// The watcher (platform/watch.cpp, which the web build leaves out: the page
+// is no process to start again): runs the show until it is done with it.  Returns the
 // program's exit status: 0 once the window is closed, 130 for Ctrl+C or
 // SIGTERM, the show's own status when it cannot start at all (4: no
 // display), 1 when the data folder cannot be watched.  A show that ends
 // otherwise (its own end, or a fault such as a missing entry) is started
 // again at the next change.
 int watch_show(const WatchStart& start);
+
+// The show's side (platform/watched_show.cpp, in every build).  The
+// environment variable that names the watcher, by its process id, to the
+// show it runs.
+extern const char* const watcher_variable;
+
+// "a, b or c": the watched files in a message.
+std::string listed_files(const std::vector<std::string>& names);
 
 // Whether this process is a show that a watcher runs.
 bool watched_show();
