@@ -43,11 +43,12 @@ cp "$show/debut1.png" "$work/menu2.edited"
 Xvfb -displayfd 3 -screen 0 960x720x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 pids+=($!)
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
 
 "$build/qvres" pack --watch "$show/quorvane.res" "$show/manifest" >"$work/pack.out" 2>"$work/pack.err" &
 pack=$!
-pids+=($pack)
+pids+=("$pack")
 until grep -q '^qvres: watching' "$work/pack.out"; do
     kill -0 $pack 2>/dev/null || { cat "$work/pack.out" "$work/pack.err"; exit 1; }
     sleep 0.1
