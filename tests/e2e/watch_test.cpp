@@ -73,6 +73,14 @@ class Watch : public ::testing::Test {
         write_archive(archive(), original);
     }
 
+    // A watcher that a failed check left running ends with the test: asked
+    // as Ctrl+C would (it ends its show), killed if it has not.
+    void TearDown() override {
+        if (watcher.pid <= 0 || ::waitpid(watcher.pid, nullptr, WNOHANG) != 0) return;
+        ::kill(watcher.pid, SIGINT);
+        if (qvtest::wait_child(watcher, std::chrono::seconds(20)) < 0) ::kill(watcher.pid, SIGKILL);
+    }
+
     std::string show_dir() const { return folder.file("show"); }
     std::string archive() const { return show_dir() + "/" + archive_file; }
     std::string err() const { return qvtest::read_text(folder.file("stderr.txt")); }
@@ -88,7 +96,8 @@ class Watch : public ::testing::Test {
         // The window's GL driver keeps blocks past exit that the leak
         // checker cannot name; memory errors are still checked.
         s.env = {"DISPLAY=" + display->name(), "LSAN_OPTIONS=detect_leaks=0"};
-        return qvtest::spawn_child(s);
+        watcher = qvtest::spawn_child(s);
+        return watcher;
     }
 
     // The text area of each of the first frames the show running now has
@@ -137,6 +146,7 @@ class Watch : public ::testing::Test {
 
     qvtest::TempDir scratch, folder;
     std::unique_ptr<qvtest::VirtualDisplay> display;
+    qvtest::Child watcher;
     std::string original;
 };
 
