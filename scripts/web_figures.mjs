@@ -4,8 +4,12 @@
 //   - page load to the start screen, start click to the first frame (the
 //     page's own performance marks, median of 5 loads), in Debian's
 //     Chromium, headless, from our own server on the loopback address;
-//   - the tab's CPU in 10 s while the demo show's menu waits with the music
-//     playing (Chromium's own figures per process, SystemInfo.getProcessInfo);
+//   - the tab's CPU while the demo show's menu waits with the music playing
+//     (Chromium's own figures per process, SystemInfo.getProcessInfo): three
+//     windows of 10 s in a row, their median and range;
+//   - for reference, the same figure for a blank page that only wakes once
+//     per retrace (a timer chain at 70.086 Hz, nothing done), the least
+//     that a page waking at every frame costs in this browser;
 //   - audio underruns over the whole built-in tour (index.html?tour, real
 //     time), counted in the worklet;
 //   - the built-in tour headless: node's program against the native one
@@ -13,12 +17,15 @@
 import { spawnSync } from 'node:child_process';
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
+import { loadavg } from 'node:os';
 import { gzipSync } from 'node:zlib';
 
 import { serve } from './web_serve.mjs';
 import { launchChromium, nativeProgram, removeScratch, repo, scratch, site } from '../tests/web/support.mjs';
 
 const kb = (n) => (n / 1024).toFixed(1) + ' KiB';
+// The machine may be shared: every figure in time says how busy it was.
+const load = () => `load average ${loadavg().map((x) => x.toFixed(2)).join(', ')}`;
 
 // --- transfer ---------------------------------------------------------------------
 let plain = 0, packed = 0;
@@ -65,24 +72,63 @@ try {
     // The demo show's menu is up at 31.2 s of show time.
     await page.waitForFunction(() => window.quorvane.status().frame >= 70.086 * 34, null,
       { timeout: 90000, polling: 500 });
+    const windows = [];
+    for (let w = 0; w < 3; ++w) {
+      const before = await processes();
+      const frameBefore = (await page.evaluate(() => window.quorvane.status())).frame;
+      const t0 = performance.now();
+      await new Promise((r) => setTimeout(r, 10000));
+      const after = await processes();
+      const seconds = (performance.now() - t0) / 1000;
+      const s = await page.evaluate(() => window.quorvane.status());
+      const shares = {};
+      let total = 0;
+      for (const p of after) {
+        const q = before.find((x) => x.id === p.id);
+        if (!q) continue;
+        const share = (p.cpuTime - q.cpuTime) / seconds * 100;
+        total += share;
+        shares[p.type] = (shares[p.type] || 0) + share;
+      }
+      const parts = Object.entries(shares).filter(([, v]) => v >= 0.05).map(([k, v]) => `${k} ${v.toFixed(2)} %`);
+      // The tab's own: its renderer and the audio service that plays it.
+      const tab = (shares.renderer || 0) + (shares['audio.mojom.AudioService'] || 0);
+      windows.push(tab);
+      console.log(`tab CPU while the menu waits, window ${w + 1} (10 s, ${s.frame - frameBefore} frames, ` +
+        `audio ${s.audio}, ${s.underruns} underruns): ${parts.join(', ')}; the tab ${tab.toFixed(2)} %, ` +
+        `all of Chromium ${total.toFixed(2)} % of a core (${load()})`);
+    }
+    const sorted = windows.slice().sort((x, y) => x - y);
+    console.log(`tab CPU while the menu waits, renderer and audio service: ${sorted[1].toFixed(2)} % of a core ` +
+      `(median of 3 windows of 10 s; ` +
+      `${sorted[0].toFixed(2)} to ${sorted[2].toFixed(2)})`);
+    await page.close();
+  }
+  {
+    const page = await browser.newPage();
+    await page.goto('about:blank');
+    await page.evaluate(() => {
+      const origin = performance.now();
+      let frame = 0;
+      const tick = () => {
+        ++frame;
+        setTimeout(tick, Math.max(0, Math.ceil(origin + frame * 1000 / 70.086 - performance.now())));
+      };
+      tick();
+    });
+    await new Promise((r) => setTimeout(r, 1000));
     const before = await processes();
-    const frameBefore = (await page.evaluate(() => window.quorvane.status())).frame;
     const t0 = performance.now();
     await new Promise((r) => setTimeout(r, 10000));
     const after = await processes();
     const seconds = (performance.now() - t0) / 1000;
-    const s = await page.evaluate(() => window.quorvane.status());
-    let total = 0;
-    const parts = [];
+    let renderer = 0;
     for (const p of after) {
       const q = before.find((x) => x.id === p.id);
-      if (!q) continue;
-      const share = (p.cpuTime - q.cpuTime) / seconds * 100;
-      total += share;
-      if (share >= 0.05) parts.push(`${p.type} ${share.toFixed(2)} %`);
+      if (q && p.type === 'renderer') renderer = Math.max(renderer, (p.cpuTime - q.cpuTime) / seconds * 100);
     }
-    console.log(`tab CPU while the menu waits (10 s, ${s.frame - frameBefore} frames, audio ${s.audio}, ` +
-      `${s.underruns} underruns): ${parts.join(', ')}; all of Chromium ${total.toFixed(2)} % of a core`);
+    console.log(`a blank page waking once per retrace, for reference: renderer ${renderer.toFixed(2)} % of a core ` +
+      `(10 s, ${load()})`);
     await page.close();
   }
 
@@ -96,7 +142,7 @@ try {
     const ended = await page.evaluate(() => window.quorvane.ended);
     const s = await page.evaluate(() => window.quorvane.status());
     console.log(`built-in tour in the page: status ${ended.status}, ${((performance.now() - t0) / 1000).toFixed(1)} s, ` +
-      `${s.frame} frames, audio ${s.audio}, ${s.underruns} underruns counted in the worklet`);
+      `${s.frame} frames, audio ${s.audio}, ${s.underruns} underruns counted in the worklet (${load()})`);
     await page.close();
   }
 } finally {

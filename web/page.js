@@ -23,14 +23,21 @@
   // closing fade) follow the picture a little later.
   const latencyHint = 0.1;
   const sampleRate = 48000;
-  // The worklet reports every this many frames (16 quanta of 128), and the
-  // queue is topped up by whole chunks of this many: each message costs the
-  // main thread about as much as rendering a chunk.
-  const reportFrames = 2048;
+  // The worklet reports every this many frames (32 quanta of 128), and the
+  // queue is topped up by whole chunks of this many: each message wakes the
+  // main thread or the worklet and costs about as much as rendering a chunk
+  // (a post costs the same at 4096 frames or 8192).
+  const reportFrames = 4096;
   const chunkFrames = 4096;
-  // The worklet's queue is kept this far ahead of what it plays: three of
-  // the context's buffers, for a busy main thread, and three chunks at least.
-  const minimumAheadFrames = 3 * chunkFrames;
+  // The worklet's queue is kept this far ahead of what it plays, for a main
+  // thread that gets no processor for a while (a busy machine): three of
+  // the context's buffers, and half a second at least.  What the queue holds
+  // at its lowest is about 0.22 s less (a chunk, a report, the audio
+  // thread's own buffer); measured over the built-in tour with the machine
+  // busy (load average 7), its lowest was 109 ms at 0.3 s ahead and 280 ms
+  // at 0.5 s.  The position the show waits on stays the one heard; volume
+  // changes follow the picture by the queue's depth.
+  const minimumAheadFrames = sampleRate / 2;
   // A touch held this long is a right click.
   const longPressMs = 500;
 

@@ -27,9 +27,10 @@ class Renderer;
 
 class WebAudioOutput : public Output {
   public:
-    // Frames rendered and handed to the page at a time (the page asks for
-    // whole chunks: each message to the worklet has a cost of its own).
-    static constexpr int chunk_frames = 4096;
+    // The most frames rendered and handed to the page in one message (the
+    // page asks for whole chunks of its own size, up to this: each message
+    // to the worklet costs about the same, whatever its size).
+    static constexpr int chunk_frames = 8192;
 
     // The page's sound output.  Null where the page has no WebAudio with
     // AudioWorklet.

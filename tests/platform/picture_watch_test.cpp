@@ -47,6 +47,21 @@ TEST_F(PictureWatchTest, SeesEachKindOfChangeOnceAndNothingElse) {
     EXPECT_FALSE(watch.changed());
 }
 
+TEST_F(PictureWatchTest, SeesAStoreAnywhereInModeThirteenMemory) {
+    // The first and last bytes, and every place within a group of eight
+    // (the comparison takes eight bytes at a time).
+    const std::size_t last = std::size_t(linear256_width) * linear256_height - 1;
+    for (std::size_t at : {std::size_t(0), std::size_t(1), std::size_t(3), std::size_t(7),
+                           std::size_t(8), std::size_t(320 * 100 + 5), last - 7, last - 1, last}) {
+        SCOPED_TRACE(at);
+        PictureWatch watch;
+        watch.changed();
+        display_memory()[at] ^= 0x80;
+        EXPECT_TRUE(watch.changed());
+        EXPECT_FALSE(watch.changed());
+    }
+}
+
 TEST_F(PictureWatchTest, ForceShowsTheNextLookOnly) {
     PictureWatch watch;
     watch.changed();
