@@ -12,7 +12,13 @@
 // The server asks for data in large pieces (`request_ms`) and keeps
 // `latency_ms` queued in all, so the output thread wakes up seldom; since
 // the heard frame comes from the server, a long queue costs no accuracy.
+// Nor does it delay the master volume: that is the stream's own volume in
+// the server, which the sink applies as it mixes and mixes again what it
+// had mixed ahead when the volume changes, so a change is heard at once
+// instead of after the queue.
 #pragma once
+
+#include <pulse/volume.h>
 
 #include <atomic>
 #include <cstdint>
@@ -20,9 +26,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/sound/gain_ramp.h"
 #include "platform/sound/output.h"
 
 struct pa_stream;
+struct pa_operation;
+struct pa_context;
+struct pa_sink_input_info;
 
 namespace platform::sound {
 
@@ -59,6 +69,7 @@ class PulseOutput : public Output {
     std::int64_t heard_frame() override;
     bool failed() override;
     int underruns() const override { return underruns_.load(std::memory_order_relaxed); }
+    void set_volume(int volume) override;
 
   private:
     struct Link;
@@ -69,12 +80,15 @@ class PulseOutput : public Output {
     void take_report();
     void publish_clock();
     void ask_for_report();
+    void apply_volume();
+    void put_back_volume();
 
     static void on_stream_state(pa_stream* s, void* self);
     static void on_write(pa_stream* s, std::size_t bytes, void* self);
     static void on_timing(pa_stream* s, void* self);
     static void on_started(pa_stream* s, void* self);
     static void on_underflow(pa_stream* s, void* self);
+    static void on_base_volume(pa_context* c, const pa_sink_input_info* info, int eol, void* self);
 
     Renderer& renderer_;
     std::string sink_;
@@ -87,6 +101,17 @@ class PulseOutput : public Output {
     std::int64_t report_frame_ = -1;
     bool report_playing_ = false;
     std::atomic<int> underruns_{0};
+
+    // The master volume is a share of the listener's own volume for the
+    // stream (`base_`, read from the server before the first change), and
+    // that is put back when the show's volume is full again or the stream
+    // ends: a server may keep a stream's last volume for the next stream of
+    // its kind (PulseAudio's stream-restore, by role or application).
+    int volume_ = GainRamp::full_volume;
+    pa_cvolume base_{};
+    bool base_known_ = false;
+    bool volume_changed_ = false; // the stream's volume is not base_
+    pa_operation* base_query_ = nullptr;
 };
 
 } // namespace platform::sound

@@ -122,6 +122,41 @@ TEST(Renderer, HalfVolumeIsHalfTheAmplitudeAfterTheRamp) {
     EXPECT_GT(peak, 2000); // there was sound to compare
 }
 
+// A device that applies the master volume itself (the audio server) gets
+// the song at full volume whatever the volume; when the renderer applies it
+// again, the volume is there at once, with no ramp from full.
+TEST(Renderer, ADeviceThatAppliesTheVolumeGetsFullVolume) {
+    auto module = load(sound_test::song(4, 1, {0}));
+    auto twin = load(sound_test::song(4, 1, {0}));
+    ASSERT_TRUE(module && twin);
+    auto full = std::make_unique<Renderer>();
+    full->attach(twin.get());
+    std::vector<std::int16_t> a;
+    render_to(*full, 2 * frames_per_row, &a);
+
+    auto device = std::make_unique<Renderer>();
+    device->attach(module.get());
+    device->gain().set_volume(32);
+    device->set_volume_by_device(true);
+    std::vector<std::int16_t> b;
+    render_to(*device, frames_per_row, &b);
+    device->set_volume_by_device(false);
+    render_to(*device, 2 * frames_per_row, &b);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(device->gain().volume(), 32);
+
+    const std::size_t change = 2 * std::size_t(frames_per_row);
+    std::int64_t peak = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (i < change)
+            ASSERT_EQ(a[i], b[i]) << i;
+        else
+            ASSERT_LE(std::abs(2 * b[i] - a[i]), 2) << i;
+        peak = std::max<std::int64_t>(peak, std::abs(a[i]));
+    }
+    EXPECT_GT(peak, 2000); // there was sound to compare
+}
+
 TEST(GainRamp, MovesToANewVolumeInSmallEvenSteps) {
     GainRamp ramp(480);
     const struct { int from, to; } cases[] = {{64, 32}, {32, 64}, {64, 0}, {1, 63}, {64, 63}};
