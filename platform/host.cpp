@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/capture_sink.h"
+#include "platform/data_folder.h"
 #include "platform/frame_sink.h"
 #include "platform/host_options.h"
 #include "platform/interrupt_signal.h"
@@ -27,6 +28,7 @@ namespace platform {
 namespace {
 
 InputSource* builtin_tour = nullptr;
+std::string show_archive;
 
 // What lives as long as the show: the chosen host, its input, the capture and
 // the recording.  Program exit (from anywhere in the show) closes them
@@ -106,6 +108,10 @@ void set_builtin_tour(InputSource* tour) {
     builtin_tour = tour;
 }
 
+void set_show_archive(const char* name) {
+    show_archive = name ? name : "";
+}
+
 int run_host(int argc, char** argv, ShowEntry entry) {
     const std::string program = program_name(argc, argv);
     HostOptions options;
@@ -152,12 +158,15 @@ int run_host(int argc, char** argv, ShowEntry entry) {
         }
         script = std::make_unique<ScriptSource>(std::move(events));
     }
-    if (!options.data.empty()) {
-        std::error_code ec;
-        if (!std::filesystem::is_directory(options.data, ec))
-            return refuse(program, "--data: no such folder: " + options.data);
-        if (::chdir(options.data.c_str()) != 0)
-            return refuse(program, "--data: cannot enter " + options.data);
+    // Before anything is opened or shown: a show that cannot be found ends here.
+    if (!options.data.empty() || !show_archive.empty()) {
+        const std::string folder =
+            find_data_folder({options.data, show_archive, start_dir, executable_path()}, error);
+        if (folder.empty()) {
+            std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+            return options.data.empty() ? 1 : 2;
+        }
+        if (::chdir(folder.c_str()) != 0) return refuse(program, "cannot enter " + folder);
     }
     std::unique_ptr<CaptureSink> capture;
     if (!options.capture.empty()) {

@@ -28,6 +28,11 @@ int run_host(int argc, char** argv, ShowEntry entry);
 // --script is given.  The show registers it before run_host.
 void set_builtin_tour(InputSource* tour);
 
+// The file that marks a folder as holding the show's files (its archive).
+// With one set, the show starts in the folder data_folder.h finds; with none
+// (a test show), in the current folder or --data's.  Set before run_host.
+void set_show_archive(const char* name);
+
 // What run_host hands the host it opens.
 struct HostStart {
     const HostOptions& options;

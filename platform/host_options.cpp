@@ -106,7 +106,8 @@ const OptionSpec option_specs[] = {
          o.data = v;
          return not_empty(v, "--data", e);
      },
-     "the folder that holds the show's files (default: the current one)"},
+     "the folder that holds the show's files (default: the current one when it holds "
+     "quorvane.res, else the installed one)"},
     {"--fullscreen", nullptr,
      [](HostOptions& o, const char*, std::string&) { return o.fullscreen = true; },
      "start in full screen"},
@@ -174,7 +175,7 @@ const HostKind& chosen_host(const HostOptions& options) {
 }
 
 std::string host_usage(const std::string& program) {
-    std::string out = "usage: " + program +
+    std::string out = "Usage: " + program +
                       " [host options] [show arguments]\n\n"
                       "The show treats any argument as a request for the interactive sound "
                       "set-up.\n\nHost options:\n";
@@ -188,7 +189,7 @@ std::string host_usage(const std::string& program) {
         out += left + spec.help + "\n";
     }
     out += "\nWindow keys: Alt+Enter or F11 full screen, F12 screenshot into the current "
-           "folder.\n";
+           "folder\n(into the pictures folder when that one cannot be written).\n";
     return out;
 }
 

@@ -43,21 +43,33 @@ const char* colour_type_name(int type) {
     }
 }
 
+// Checked before any file is created, so that a bad picture leaves none.
+bool can_write(const std::string& path, const IndexedPng& image, std::string& error) {
+    const std::size_t entries = image.palette.size() / 3;
+    if (image.width > 0 && image.height > 0 &&
+        image.pixels.size() == std::size_t(image.width) * std::size_t(image.height) &&
+        entries >= 1 && entries <= 256 && image.palette.size() % 3 == 0)
+        return true;
+    error = path + ": not a valid indexed picture to write";
+    return false;
+}
+
 } // namespace
 
 bool write_indexed_png(const std::string& path, const IndexedPng& image, std::string& error) {
-    const std::size_t entries = image.palette.size() / 3;
-    if (image.width <= 0 || image.height <= 0 ||
-        image.pixels.size() != std::size_t(image.width) * std::size_t(image.height) ||
-        entries < 1 || entries > 256 || image.palette.size() % 3 != 0) {
-        error = path + ": not a valid indexed picture to write";
-        return false;
-    }
+    if (!can_write(path, image, error)) return false;
     File file(std::fopen(path.c_str(), "wb"));
     if (!file) {
         error = path + ": cannot create the file";
         return false;
     }
+    return write_indexed_png(file.get(), path, image, error);
+}
+
+bool write_indexed_png(std::FILE* file, const std::string& path, const IndexedPng& image,
+                       std::string& error) {
+    if (!can_write(path, image, error)) return false;
+    const std::size_t entries = image.palette.size() / 3;
     std::string png_error;
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &png_error, on_png_error, on_png_warning);
@@ -72,7 +84,7 @@ bool write_indexed_png(const std::string& path, const IndexedPng& image, std::st
         error = path + ": " + png_error;
         return false;
     }
-    png_init_io(png, file.get());
+    png_init_io(png, file);
     png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8,
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -89,7 +101,7 @@ bool write_indexed_png(const std::string& path, const IndexedPng& image, std::st
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
+    if (std::fflush(file) != 0 || std::ferror(file)) {
         error = path + ": write error";
         return false;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct IndexedPng {
 // Writes an 8-bit indexed PNG (bit depth 8 whatever the palette size).
 // False with a message in `error` when the file cannot be written.
 bool write_indexed_png(const std::string& path, const IndexedPng& image, std::string& error);
+// The same into a file already open for writing (left open); `path` names it
+// in messages.
+bool write_indexed_png(std::FILE* file, const std::string& path, const IndexedPng& image,
+                       std::string& error);
 
 // Reads a palette PNG of bit depth 1, 2, 4 or 8 into one index a byte.  Any
 // other colour type is refused with a message naming it; so is a pixel whose

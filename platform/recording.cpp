@@ -8,6 +8,8 @@
 #include <dlfcn.h>
 #endif
 
+#include "platform/data_folder.h"
+
 namespace platform {
 
 namespace {
@@ -31,10 +33,9 @@ constexpr const char* module_name = "quorvane-record.so";
 // then the installed place.  Both come from the program's own file, never
 // from the current folder or the environment.
 std::vector<std::filesystem::path> module_candidates() {
-    std::error_code ec;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    const std::filesystem::path bin = program.parent_path();
+    const std::string program = executable_path();
+    if (program.empty()) return {};
+    const std::filesystem::path bin = std::filesystem::path(program).parent_path();
     return {bin / module_name, (bin / QV_RECORDER_FROM_BIN / module_name).lexically_normal()};
 }
 

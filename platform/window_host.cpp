@@ -2,19 +2,19 @@
 
 #include <SDL.h>
 
-#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "platform/frame_convert.h"
 #include "platform/host.h"
 #include "platform/host_options.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
+#include "platform/pictures_folder.h"
 #include "platform/png_file.h"
 #include "platform/process.h"
+#include "platform/screenshot_file.h"
 #include "platform/sound.h"
 #include "platform/vga.h"
 
@@ -306,23 +306,9 @@ void WindowHost::screenshot() {
     png.palette.resize(768);
     for (std::size_t i = 0; i < 768; ++i)
         png.palette[i] = dac_to_8bit(dac_levels()[i]);
-    // Never over an earlier screenshot.
-    std::filesystem::path path;
-    for (int n = 0; n < 1000; ++n) {
-        char name[48];
-        if (n == 0)
-            std::snprintf(name, sizeof name, "screenshot-%06" PRId64 ".png", frames_ended());
-        else
-            std::snprintf(name, sizeof name, "screenshot-%06" PRId64 "-%d.png", frames_ended(), n);
-        path = std::filesystem::path(options_.screenshot_dir) / name;
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) break;
-    }
-    std::string error;
-    if (write_indexed_png(path.string(), png, error))
-        std::fprintf(stderr, "screenshot: wrote %s\n", path.string().c_str());
-    else
-        std::fprintf(stderr, "screenshot: %s\n", error.c_str());
+    std::fprintf(
+        stderr, "screenshot: %s\n",
+        save_screenshot(png, frames_ended(), options_.screenshot_dir, pictures_folder()).c_str());
 }
 
 } // namespace platform

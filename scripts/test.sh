@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Sets everything up, builds and runs every test, twice: the default build,
 # then the `sanitize` preset (address and undefined-behaviour sanitizers, leak
-# checking on); then runs each fuzz target for a short while
-# (QV_FUZZ_SECONDS, default 30; 0 skips the fuzz runs).  The `release`
-# preset is built in full too, not run: some warnings show only at -O3.  It
-# builds on the core that the fuzz runs (one target at a time) leave idle;
-# without fuzz runs, on its own.  Exits non-zero on any failure, and when the
-# tests leave anything behind: a file in the work tree that was not there
-# before (build folders and ignored paths aside), or a file in the temporary
-# folder, which the tests get to themselves.
+# checking on); then builds the Debian package (scripts/package.sh, lintian
+# included) and checks it (tests/package/check_deb.sh; QV_PACKAGE=0 skips
+# both); then runs each fuzz target for a short while (QV_FUZZ_SECONDS,
+# default 30; 0 skips the fuzz runs).  The `release` preset is built in full
+# too, not run: some warnings show only at -O3.  It builds on the core that
+# the fuzz runs (one target at a time) leave idle; without fuzz runs, on its
+# own.  Exits non-zero on any failure, and when the tests leave anything
+# behind: a file in the work tree that was not there before (build folders
+# and ignored paths aside), or a file in the temporary folder, which the
+# tests get to themselves.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 fuzz_seconds=${QV_FUZZ_SECONDS:-30}
+package=${QV_PACKAGE:-1}
 
 phase() {
     local name=$1
@@ -62,6 +65,11 @@ for preset in default sanitize; do
     phase "test $preset" in_suite_tmp ctest --preset "$preset"
     nothing_left_in_tmp "the $preset tests"
 done
+if ((package != 0)); then
+    phase "package" in_suite_tmp ./scripts/package.sh
+    phase "test package" in_suite_tmp ./tests/package/check_deb.sh build-deb/quorvane_*.deb
+    nothing_left_in_tmp "the package build and its check"
+fi
 phase "configure release" cmake --preset release >/dev/null
 if ((fuzz_seconds > 0)); then
     release_log=build-release/build.log

@@ -1,6 +1,7 @@
 #include "content/generators/art_kit.h"
 
 #include <ft2build.h>
+#include <png.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
@@ -101,6 +102,25 @@ bool Picture::save(const std::string& path, std::string& error) const {
     png.pixels = pixels_;
     png.palette = palette_;
     return platform::write_indexed_png(path, png, error);
+}
+
+bool save_rgba(const std::string& path, int width, int height,
+               const std::vector<std::uint8_t>& rgba, std::string& error) {
+    if (width <= 0 || height <= 0 || rgba.size() != std::size_t(width) * std::size_t(height) * 4) {
+        error = path + ": not a valid picture to write";
+        return false;
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(width);
+    image.height = png_uint_32(height);
+    image.format = PNG_FORMAT_RGBA;
+    if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr)) {
+        error = path + ": " + image.message;
+        png_image_free(&image);
+        return false;
+    }
+    return true;
 }
 
 Coverage Coverage::grown(int radius) const {

@@ -73,6 +73,11 @@ class Picture {
     std::vector<std::uint8_t> palette_; // 768 bytes, 8-bit levels
 };
 
+// A true-colour picture with transparency (what a desktop icon is), written
+// as an 8-bit RGBA PNG: four bytes a pixel, rows top to bottom.
+bool save_rgba(const std::string& path, int width, int height,
+               const std::vector<std::uint8_t>& rgba, std::string& error);
+
 // How much of each pixel a shape or a piece of lettering covers, 0 to 1.
 struct Coverage {
     int width = 0;

@@ -4,10 +4,10 @@
 //
 //     logo OUTPUT_DIR FONT_DIR
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "content/generators/art_kit.h"
+#include "content/generators/ringed_globe.h"
 
 int main(int argc, char** argv) {
     const char* me = "logo";
@@ -15,63 +15,23 @@ int main(int argc, char** argv) {
     art::Typeface bold(std::string(argv[2]) + "/DejaVuSans-Bold.ttf");
     if (!bold.ok()) return art::fail(me, bold.error());
     constexpr int W = 160, H = 132;
-    constexpr double pi = 3.14159265358979323846;
 
-    // 0 ground, 1-3 the globe's blues, 4-6 golds, 7 white.
+    // The emblem's eight colours; the lettering takes its golds and blues.
     art::Picture p(W, H);
-    const std::uint32_t colours[8] = {0x000000, 0x0c1c48, 0x2060b0, 0x70c8f0,
-                                      0x6a3808, 0xd08a20, 0xffd860, 0xffffff};
     for (int i = 0; i < 8; ++i)
-        p.set_colour(i, art::hex(colours[i]));
-    const art::Ramp blues{1, 3};
+        p.set_colour(i, art::hex(ringed_globe::colours[i]));
+    const art::Ramp blues{ringed_globe::sea_first, ringed_globe::sea_count};
 
-    const double cx = 80, cy = 46, r = 37;
-    const double ring_a = 70, ring_b = 15, tilt = -0.28;
-    auto ring_at = [&](double x, double y, double& depth) {
-        // Distance to a tilted ellipse around the globe; depth > 0 in front.
-        double dx = x - cx, dy = y - cy;
-        double u = dx * std::cos(tilt) + dy * std::sin(tilt);
-        double v = -dx * std::sin(tilt) + dy * std::cos(tilt);
-        double e = std::hypot(u / ring_a, v / ring_b);
-        depth = v;
-        return std::fabs(e - 1.0) * ring_b;
-    };
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
-            double sx = x + 0.5, sy = y + 0.5;
-            double nx = (sx - cx) / r, ny = (sy - cy) / r, d2 = nx * nx + ny * ny;
-            double depth = 0;
-            double ring = ring_at(sx, sy, depth);
-            bool ring_here = ring < 2.2;
-            if (d2 <= 1.0) {
-                double nz = std::sqrt(1 - d2);
-                double light = std::max(0.0, -0.55 * nx - 0.5 * ny + 0.67 * nz);
-                double lat = std::asin(-ny), lon = std::atan2(nx, nz);
-                double fl = std::fabs(std::fmod(lat / (pi / 6) + 6.5, 1.0) - 0.5);
-                double fo = std::fabs(std::fmod(lon / (pi / 6) + 6.5, 1.0) - 0.5);
-                bool line =
-                    fl < 0.05 / std::max(nz, 0.3) || fo < 0.05 / std::max(nz * std::cos(lat), 0.3);
-                std::uint8_t c = blues.at(0.15 + 0.9 * light, x, y);
-                if (line) c = std::uint8_t(std::min(3, c + 1));
-                if (light > 0.985) c = 7; // the glint
-                // The ring passes behind the globe in its upper half.
-                if (ring_here && depth > 0) c = ring < 1.0 ? 6 : 5;
-                p.at(x, y) = c;
-            } else if (ring_here) {
-                p.at(x, y) = ring < 1.0 ? (depth > 0 ? 6 : 5) : 4;
-            } else if (d2 < 1.1) {
-                p.at(x, y) = 1; // a rim of air
+            const ringed_globe::Point e = ringed_globe::at(x + 0.5, y + 0.5);
+            if (e.part == ringed_globe::Part::sea) {
+                const std::uint8_t c = blues.at(0.15 + 0.9 * e.light, x, y);
+                p.at(x, y) = e.line ? std::uint8_t(std::min(3, c + 1)) : c;
+            } else {
+                p.at(x, y) = std::uint8_t(ringed_globe::colour_of(e.part));
             }
         }
-    // A four-pointed star riding the ring.
-    const int star_x = 146, star_y = 12;
-    for (int d = -6; d <= 6; ++d) {
-        int w = std::abs(d) < 2 ? 1 : 0;
-        for (int e = -w; e <= w; ++e) {
-            p.set(star_x + d, star_y + e, std::abs(d) < 4 ? 7 : 6);
-            p.set(star_x + e, star_y + d, std::abs(d) < 4 ? 7 : 6);
-        }
-    }
 
     // The name, gold lettering edged in navy.
     int ascent = 0;

@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
 // table's order, and the parser knows every row.
 TEST(HostOptionsTest, UsageListsEveryOption) {
     const std::string usage = host_usage("quorvane");
-    EXPECT_EQ(usage.rfind("usage: quorvane [host options] [show arguments]\n", 0), 0u);
+    EXPECT_EQ(usage.rfind("Usage: quorvane [host options] [show arguments]\n", 0), 0u);
     const std::vector<HostOptionName> options = host_option_names();
     std::vector<std::string> rows;
     std::size_t at = 0;

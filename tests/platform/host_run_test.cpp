@@ -241,7 +241,7 @@ TEST(HostRunTest, HelpAndVersionPrintAndExit) {
     TempDir scratch;
     const RunResult help = run_child({trial, "--help", "--headless"}, scratch);
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: qv_trial [host options] [show arguments]\n", 0), 0u);
+    EXPECT_EQ(help.out.rfind("Usage: qv_trial [host options] [show arguments]\n", 0), 0u);
     EXPECT_NE(help.out.find("--max-time SECONDS"), std::string::npos);
     const RunResult version = run_child({trial, "--version"}, scratch);
     EXPECT_EQ(version.status, 0);

@@ -5,6 +5,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/png_file.h"
 #include "platform/vga.h"
@@ -24,14 +27,17 @@ namespace {
 // headless runs check the host's own code for leaks.
 const std::string no_leak_check = "LSAN_OPTIONS=detect_leaks=0";
 
-// The trial show in a window on `display`, run in `work`.
-Child start_trial(const VirtualDisplay& display, const TempDir& work) {
+// The trial show in a window on `display`, run in `work` (or in `folder`, a
+// folder inside it), with `env` added to the test's environment.
+Child start_trial(const VirtualDisplay& display, const TempDir& work,
+                  const std::string& folder = "", const std::vector<std::string>& env = {}) {
     Spawn s;
     s.args = {QV_TRIAL, "--no-sound"};
-    s.folder = work.path().string();
+    s.folder = folder.empty() ? work.path().string() : folder;
     s.out_path = work.file("show.out");
     s.err_path = work.file("show.err");
     s.env = {"DISPLAY=" + display.name(), no_leak_check};
+    s.env.insert(s.env.end(), env.begin(), env.end());
     return spawn_child(s);
 }
 
@@ -63,7 +69,11 @@ TEST(WindowSmokeTest, TrialShowInARealWindow) {
     ASSERT_FALSE(display.name().empty()) << "no X server could be started\n"
                                          << display.server_errors();
 
-    const Child show = start_trial(display, work);
+    // Started from its own folder, with a pictures folder of its own.
+    const std::filesystem::path start = work.path() / "start", pictures = work.path() / "pictures";
+    std::filesystem::create_directory(start);
+    const Child show =
+        start_trial(display, work, start.string(), {"XDG_PICTURES_DIR=" + pictures.string()});
     ASSERT_GT(show.pid, 0);
     const auto show_says = [&](const std::string& line) {
         return read_text(show.out_path).find(line + "\n") != std::string::npos;
@@ -106,24 +116,51 @@ TEST(WindowSmokeTest, TrialShowInARealWindow) {
         }
     }
 
+    // With the start folder gone, F12 writes into the pictures folder.
+    const auto said_twice = [&] {
+        const std::string err = read_text(show.err_path);
+        const std::size_t first = err.find("screenshot: ");
+        return first != std::string::npos &&
+               err.find("screenshot: ", first + 1) != std::string::npos;
+    };
+    ASSERT_TRUE(wait_until(
+        [&] { return read_text(show.err_path).find("screenshot: ") != std::string::npos; },
+        std::chrono::seconds(30)));
+    for (const auto& entry : std::filesystem::directory_iterator(start))
+        std::filesystem::rename(entry.path(), work.path() / entry.path().filename());
+    std::filesystem::remove(start);
+    ASSERT_EQ(display.x("xdotool", {"key", "F12"}).status, 0);
+    ASSERT_TRUE(wait_until(said_twice, std::chrono::seconds(30))) << read_text(show.err_path);
+
     ASSERT_EQ(display.x("xdotool", {"click", "3"}).status, 0);
     EXPECT_EQ(wait_child(show, std::chrono::seconds(60)), 0) << read_text(show.err_path);
     const std::string out = read_text(show.out_path);
     EXPECT_EQ(out.substr(out.size() - 12), "trial: done\n");
     EXPECT_EQ(out.find("key 0"), std::string::npos); // nothing from F12 reached the show
 
-    // The F12 screenshot: said on standard error, the picture as it is.
-    const std::string err = read_text(show.err_path);
-    const std::size_t said = err.find("screenshot: wrote ");
-    ASSERT_NE(said, std::string::npos) << err;
-    const std::string path = trim(err.substr(said + 18, err.find('\n', said) - said - 18));
-    EXPECT_EQ(std::filesystem::path(path).parent_path(), work.path());
-    platform::IndexedPng png;
-    std::string error;
-    ASSERT_TRUE(platform::read_indexed_png(path, png, error)) << error;
-    ASSERT_EQ(png.width, 320);
-    ASSERT_EQ(png.height, 200);
-    EXPECT_EQ(png.pixels[5 * 320 + 300], trial::colour_at(300, 5));
+    // The F12 screenshots: each said on standard error, the picture as it is.
+    std::istringstream err(read_text(show.err_path));
+    std::vector<std::string> shots;
+    for (std::string line; std::getline(err, line);)
+        if (line.rfind("screenshot: ", 0) == 0) shots.push_back(line);
+    ASSERT_EQ(shots.size(), 2u) << read_text(show.err_path);
+    ASSERT_EQ(shots[0].rfind("screenshot: wrote ", 0), 0u) << shots[0];
+    const std::filesystem::path first = shots[0].substr(18);
+    EXPECT_EQ(first.parent_path(), start);
+    const std::string reason =
+        " (" + start.string() + " cannot be written: No such file or directory)";
+    ASSERT_GT(shots[1].size(), 18 + reason.size()) << shots[1];
+    EXPECT_EQ(shots[1].substr(shots[1].size() - reason.size()), reason);
+    const std::filesystem::path second = shots[1].substr(18, shots[1].size() - 18 - reason.size());
+    EXPECT_EQ(second.parent_path(), pictures);
+    for (const std::filesystem::path& path : {work.path() / first.filename(), second}) {
+        platform::IndexedPng png;
+        std::string error;
+        ASSERT_TRUE(platform::read_indexed_png(path.string(), png, error)) << error;
+        ASSERT_EQ(png.width, 320);
+        ASSERT_EQ(png.height, 200);
+        EXPECT_EQ(png.pixels[5 * 320 + 300], trial::colour_at(300, 5));
+    }
 }
 
 TEST(WindowSmokeTest, ClosingTheWindowEndsWith0AndASignalWith130) {

@@ -124,6 +124,28 @@ TEST(Qvres, HelpOnTheToolAndEveryCommand) {
         << pack_help;
     EXPECT_EQ(qvres(dir, {}).status, 2);
     EXPECT_EQ(qvres(dir, {"list"}).status, 2);
+    const Outcome version = qvres(dir, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("qvres ") + QV_VERSION + "\n");
+}
+
+// --help-all (what the manual page is made from): every command with its
+// usage, its arguments and options, and its closing notes.
+TEST(Qvres, HelpAllHoldsEveryCommandItsOptionsAndNotes) {
+    TempDir dir;
+    const Outcome all = qvres(dir, {"--help-all"});
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(all.err, "");
+    for (const char* part :
+         {"\nqvres list ARCHIVE:\n", "\nqvres cat ARCHIVE NAME:\n",
+          "\nqvres extract ARCHIVE DIR [--png]:\n  Write every entry",
+          "\n  --png         also write PNG views", "\n  Entries whose names are empty",
+          "\nqvres pack ARCHIVE MANIFEST:\n", "\n    file  (any other)  the source file",
+          "\nqvres verify ARCHIVE:\n", "\nqvres check FILE [--module TEXT]:\n",
+          "\n  --module TEXT  the song", "\n  --version "})
+        EXPECT_NE(all.out.find(part), std::string::npos) << part << "\n" << all.out;
+    // The help flags themselves are the tool's, not each command's.
+    EXPECT_EQ(all.out.find("  --help-all    Print"), std::string::npos) << all.out;
     EXPECT_EQ(qvres(dir, {"frobnicate"}).status, 2);
 }
 

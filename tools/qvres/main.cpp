@@ -3,12 +3,14 @@
 // never disagree on the format.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -245,6 +247,42 @@ std::string kinds_help() {
     return text;
 }
 
+// --help-all, which the manual page is made from: each command as a
+// paragraph of its own with its usage, its arguments and options, and its
+// closing notes (the kinds a manifest may name, what extract refuses).
+class ExpandedHelp : public CLI::Formatter {
+  public:
+    std::string make_subcommands(const CLI::App* app, CLI::AppFormatMode mode) const override {
+        if (mode != CLI::AppFormatMode::All) return CLI::Formatter::make_subcommands(app, mode);
+        std::string out;
+        for (const CLI::App* command : app->get_subcommands({}))
+            out += make_expanded(command);
+        return out;
+    }
+
+    std::string make_expanded(const CLI::App* command) const override {
+        std::string usage = command->get_parent()->get_name() + " " + command->get_name();
+        std::string items;
+        for (const CLI::Option* o : command->get_options()) {
+            if (o == command->get_help_ptr() || o == command->get_help_all_ptr()) continue;
+            std::string name = o->get_name();
+            if (o->nonpositional() && !o->get_type_name().empty()) name += " " + o->get_type_name();
+            usage += o->nonpositional() ? " [" + name + "]" : " " + name;
+            std::string left = "  " + name;
+            left.resize(std::max<std::size_t>(left.size() + 2, 16), ' ');
+            items += left + o->get_description() + "\n";
+        }
+        std::string out = "\n" + usage + ":\n  " + command->get_description() + "\n";
+        if (!items.empty()) out += "\n" + items;
+        std::istringstream footer(command->get_footer());
+        std::string line;
+        if (std::getline(footer, line)) out += "\n  " + line + "\n";
+        while (std::getline(footer, line))
+            out += "  " + line + "\n";
+        return out;
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -253,7 +291,10 @@ int main(int argc, char** argv) {
 
     CLI::App app{"qvres: list, read, check and build quorvane resource archives"};
     app.name("qvres");
+    app.formatter(std::make_shared<ExpandedHelp>());
     app.require_subcommand(1);
+    app.set_help_all_flag("--help-all", "Print the help of every command and exit");
+    app.set_version_flag("--version", std::string("qvres ") + QV_VERSION);
     std::string archive, name, dir, manifest;
 
     auto* list = app.add_subcommand("list", "One line per entry: name, size, packed size, "

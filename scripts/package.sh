@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds the Debian package the Debian way (debian/, debhelper and
+# `dh --buildsystem=cmake`, `dpkg-buildpackage -us -uc -b`) from a copy of this
+# tree, then checks it with lintian, which must report no error.  Everything
+# lands in build-deb/: quorvane_<version>_<arch>.deb, its .changes and
+# .buildinfo, and lintian.txt.  The version is the project's own
+# (project(VERSION) in CMakeLists.txt); debian/changelog must name the same.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+./scripts/deps.sh
+
+version=$(sed -n 's/^project(quorvane VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+packaged=$(dpkg-parsechangelog -S Version)
+if [[ -z "$version" || "$version" != "$packaged" ]]; then
+    echo "package: CMakeLists.txt says version '$version', debian/changelog '$packaged':" \
+        "add a changelog entry for $version (dch -v $version)" >&2
+    exit 1
+fi
+
+out=build-deb
+rm -rf "$out"
+src="$out/src/quorvane-$version"
+mkdir -p "$src"
+# The tree as it stands, without build folders, git's own files or what an
+# earlier in-tree package build left behind.
+tar --exclude-vcs --exclude='./build*' --exclude='./obj-*' \
+    --exclude='./debian/.debhelper' --exclude='./debian/quorvane' \
+    --exclude='./debian/quorvane-dbgsym' --exclude='./debian/files' \
+    --exclude='./debian/*.substvars' --exclude='./debian/debhelper-build-stamp' \
+    -cf - . | tar -xf - -C "$src"
+
+start=$SECONDS
+(cd "$src" && dpkg-buildpackage -us -uc -b -j2)
+mv "$out"/src/*.deb "$out"/src/*.changes "$out"/src/*.buildinfo "$out"/
+rm -rf "$out/src"
+echo "package: built in $((SECONDS - start)) s" >&2
+
+changes=$(ls "$out"/quorvane_"$version"_*.changes)
+status=0
+lintian --fail-on error "$changes" >"$out/lintian.txt" 2>&1 || status=$?
+cat "$out/lintian.txt"
+if ((status != 0)); then
+    echo "package: lintian reports errors (above)" >&2
+    exit 1
+fi
+ls "$out"/quorvane_"$version"_*.deb
