@@ -67,6 +67,7 @@ class WindowHost : public ShowHost {
 
     std::uint64_t perf_origin_ = 0;
     std::uint64_t perf_hz_ = 1;
+    std::uint64_t pumped_ = 0; // when the window's events were last taken
 
     // What was shown last, to present only frames that changed.
     std::uint64_t shown_changes_ = ~std::uint64_t(0);
