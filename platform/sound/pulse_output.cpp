@@ -15,6 +15,11 @@ namespace {
 constexpr pa_sample_spec spec{PA_SAMPLE_S16LE, Renderer::sample_rate, 2};
 constexpr std::uint32_t bytes_per_frame = 4;
 
+// The song points published for what is queued are still there when it
+// is heard (twice over: the sink's own latency comes on top).
+static_assert(PositionPublisher::capacity * Renderer::sub_chunk_frames >=
+              2 * std::size_t(PulseOutput::latency_ms) * Renderer::sample_rate / 1000);
+
 std::uint32_t ms_to_bytes(int ms) {
     return std::uint32_t(Renderer::sample_rate / 1000 * ms) * bytes_per_frame;
 }
