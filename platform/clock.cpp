@@ -73,6 +73,14 @@ void ShowHost::frame_ended(std::int64_t frame) {
 
 void ShowHost::show_frame(std::int64_t) {}
 
+Ticks catch_up(Ticks to, Ticks behind) {
+    // Behind by more than this many frames, the host stops racing.
+    constexpr Ticks frames_behind_before_dropping = 3;
+    const Ticks frame = retrace_timing().frame;
+    if (behind > frames_behind_before_dropping * frame) return to + (behind / frame) * frame;
+    return to;
+}
+
 void ShowHost::notice_interrupt() {
     if (interrupt_requested()) program_exit(130);
 }

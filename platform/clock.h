@@ -96,6 +96,12 @@ class ShowHost : public ClockHost {
     static void notice_interrupt();
 };
 
+// For a host whose time follows a real clock, which has run `behind` ticks
+// past `to`: where time lands.  A few frames behind, at `to` (the show races
+// to catch up); further (a stalled process, a hidden tab), a whole number of
+// frames later, the frames between dropped.
+Ticks catch_up(Ticks to, Ticks behind);
+
 void set_clock_host(ClockHost* host);
 
 // Back to time 0, no frames, no host: for tests that boot a fresh machine.

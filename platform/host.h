@@ -52,4 +52,9 @@ struct HostKind {
     std::unique_ptr<ShowHost> (*open)(const HostStart& start, int& status, std::string& error);
 };
 
+// The host of a run that chooses none, for a person in front of it: the
+// window in the native program, the page in the web build.  That host's own
+// file defines it, and each build compiles one of the two.
+extern const HostKind& interactive_host;
+
 } // namespace platform

@@ -7,7 +7,6 @@
 #include "platform/headless_host.h"
 #include "platform/host.h"
 #include "platform/recording.h"
-#include "platform/window_host.h"
 
 namespace platform {
 
@@ -171,7 +170,7 @@ bool parse_host_options(int argc, char** argv, HostOptions& options, std::vector
 
 const HostKind& chosen_host(const HostOptions& options) {
     if (options.host) return *options.host;
-    return options.record.empty() ? WindowHost::kind : HeadlessHost::kind;
+    return options.record.empty() ? interactive_host : HeadlessHost::kind;
 }
 
 std::string host_usage(const std::string& program) {

@@ -47,8 +47,8 @@ struct HostOptionName {
 std::vector<HostOptionName> host_option_names();
 
 // The host a run uses: the one an option chose; with none, headless for a
-// recording (made in virtual time, as fast as the encoder goes) and a window
-// otherwise.
+// recording (made in virtual time, as fast as the encoder goes) and the
+// build's interactive host otherwise (a window, or the page).
 const HostKind& chosen_host(const HostOptions& options);
 
 } // namespace platform

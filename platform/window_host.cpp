@@ -24,14 +24,6 @@ namespace platform {
 
 namespace {
 
-// Behind the real clock by more than this many frames, the window stops
-// racing to catch up and drops whole frames instead.
-constexpr Ticks frames_behind_before_dropping = 3;
-
-// The size of the pointer's world in text mode, as a DOS mouse driver has it.
-constexpr int text_mode_width = 640;
-constexpr int text_mode_height = 200;
-
 bool is_no_display_driver(const char* name) {
     return name == nullptr || std::strcmp(name, "offscreen") == 0 ||
            std::strcmp(name, "dummy") == 0;
@@ -57,6 +49,7 @@ std::unique_ptr<ShowHost> open_window(const HostStart& start, int& status, std::
 } // namespace
 
 const HostKind WindowHost::kind{false, &open_window};
+const HostKind& interactive_host = WindowHost::kind;
 
 std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::string& error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -89,7 +82,6 @@ std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::
                 "); use --headless to run without one";
         return nullptr;
     }
-    host->shown_linear_.assign(64000, 0);
     host->perf_hz_ = SDL_GetPerformanceFrequency();
     host->perf_origin_ = SDL_GetPerformanceCounter();
     host->present();
@@ -148,35 +140,18 @@ Ticks WindowHost::pass_time(Ticks, Ticks to) {
         pump_events();
         pumped_ = real;
     }
-    if (real > due) {
-        const Ticks behind = perf_to_ticks(real - perf_origin_) - to;
-        const Ticks frame = retrace_timing().frame;
-        if (behind > frames_behind_before_dropping * frame) return to + (behind / frame) * frame;
-    }
+    if (real > due) return catch_up(to, perf_to_ticks(real - perf_origin_) - to);
     return to;
 }
 
 void WindowHost::show_frame(std::int64_t) {
-    if (picture_changed()) present();
+    if (watch_.changed()) present();
 }
 
 void WindowHost::pump_events() {
     SDL_Event e;
     while (!input_held_ && SDL_PollEvent(&e))
         handle(e);
-}
-
-bool WindowHost::picture_changed() {
-    bool changed = redraw_ || picture_changes() != shown_changes_;
-    // Mode 13h memory is written directly, past any counter.
-    if (bios_current_mode() == mode_linear256 &&
-        std::memcmp(shown_linear_.data(), display_memory(), shown_linear_.size()) != 0) {
-        std::memcpy(shown_linear_.data(), display_memory(), shown_linear_.size());
-        changed = true;
-    }
-    shown_changes_ = picture_changes();
-    redraw_ = false;
-    return changed;
 }
 
 void WindowHost::present() {
@@ -217,13 +192,8 @@ void WindowHost::update_pointer(int wx, int wy) {
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
     const ViewRect r = fit_four_by_three(ww, wh);
-    int width = screen_width(), height = screen_height();
-    if (width == 0) {
-        width = text_mode_width;
-        height = text_mode_height;
-    }
     int x = 0, y = 0;
-    window_to_pixel(r, wx, wy, width, height, x, y);
+    window_to_mode_pixel(r, wx, wy, x, y);
     mouse_host_move(x, y);
     // The show draws its own pointer over the picture; the host's stays
     // visible over the borders.
@@ -239,7 +209,7 @@ void WindowHost::handle(const SDL_Event& e) {
     case SDL_QUIT:
         program_exit(0);
     case SDL_WINDOWEVENT:
-        redraw_ = true;
+        watch_.force();
         if (e.window.event == SDL_WINDOWEVENT_LEAVE && cursor_hidden_) {
             SDL_ShowCursor(SDL_ENABLE);
             cursor_hidden_ = false;
@@ -296,7 +266,7 @@ void WindowHost::handle(const SDL_Event& e) {
 void WindowHost::toggle_fullscreen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    redraw_ = true;
+    watch_.force();
 }
 
 void WindowHost::screenshot() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/picture_watch.h"
 #include "platform/window_layout.h"
 
 struct SDL_Window;
@@ -52,7 +53,6 @@ class WindowHost : public ShowHost {
     void handle(const SDL_Event& e);
     void pump_events();
     void present();
-    bool picture_changed();
     void update_pointer(int wx, int wy);
     void toggle_fullscreen();
     void screenshot();
@@ -69,10 +69,9 @@ class WindowHost : public ShowHost {
     std::uint64_t perf_hz_ = 1;
     std::uint64_t pumped_ = 0; // when the window's events were last taken
 
-    // What was shown last, to present only frames that changed.
-    std::uint64_t shown_changes_ = ~std::uint64_t(0);
-    std::vector<std::uint8_t> shown_linear_;
-    bool redraw_ = true; // the window needs a present whatever changed
+    // Presents only frames that changed, and whatever changed after the
+    // window itself did.
+    PictureWatch watch_;
 
     std::vector<std::uint8_t> indices_;
     std::vector<std::uint32_t> pixels_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/vga.h"
+
 namespace platform {
 
 ViewRect fit_four_by_three(int window_w, int window_h) {
@@ -36,6 +38,18 @@ void window_to_pixel(const ViewRect& r, int wx, int wy, int width, int height, i
     };
     x = int(std::clamp<std::int64_t>(scaled(wx - r.x, width, r.w), 0, width - 1));
     y = int(std::clamp<std::int64_t>(scaled(wy - r.y, height, r.h), 0, height - 1));
+}
+
+void window_to_mode_pixel(const ViewRect& r, int wx, int wy, int& x, int& y) {
+    // The size of the pointer's world in text mode, as a DOS mouse driver has it.
+    constexpr int text_mode_width = 640;
+    constexpr int text_mode_height = 200;
+    int width = screen_width(), height = screen_height();
+    if (width == 0) {
+        width = text_mode_width;
+        height = text_mode_height;
+    }
+    window_to_pixel(r, wx, wy, width, height, x, y);
 }
 
 } // namespace platform

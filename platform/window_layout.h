@@ -16,4 +16,8 @@ bool inside(const ViewRect& r, int wx, int wy);
 // Window point to the pixel of a width x height mode, clamped to the picture.
 void window_to_pixel(const ViewRect& r, int wx, int wy, int width, int height, int& x, int& y);
 
+// The same in the current video mode: its own pixels, or in text mode the
+// 640x200 world a DOS mouse driver has there.
+void window_to_mode_pixel(const ViewRect& r, int wx, int wy, int& x, int& y);
+
 } // namespace platform

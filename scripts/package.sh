@@ -37,7 +37,11 @@ echo "package: built in $((SECONDS - start)) s" >&2
 
 changes=$(ls "$out"/quorvane_"$version"_*.changes)
 status=0
-lintian --fail-on error "$changes" >"$out/lintian.txt" 2>&1 || status=$?
+# lintian leaves its ELF caches (mldbm-elf-*) in the temporary folder: give
+# it one of its own, removed after it.
+lintian_tmp=$(mktemp -d)
+TMPDIR=$lintian_tmp lintian --fail-on error "$changes" >"$out/lintian.txt" 2>&1 || status=$?
+rm -rf "$lintian_tmp"
 cat "$out/lintian.txt"
 if ((status != 0)); then
     echo "package: lintian reports errors (above)" >&2

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Sets everything up, builds and runs every test, twice: the default build,
-# then the `sanitize` preset (address and undefined-behaviour sanitizers, leak
-# checking on); then builds the Debian package (scripts/package.sh, lintian
-# included) and checks it (tests/package/check_deb.sh; QV_PACKAGE=0 skips
-# both); then runs each fuzz target for a short while (QV_FUZZ_SECONDS,
-# default 30; 0 skips the fuzz runs).  The `release` preset is built in full
-# too, not run: some warnings show only at -O3.  It builds on the core that
-# the fuzz runs (one target at a time) leave idle; without fuzz runs, on its
-# own.  Exits non-zero on any failure, and when the tests leave anything
-# behind: a file in the work tree that was not there before (build folders
-# and ignored paths aside), or a file in the temporary folder, which the
-# tests get to themselves.
+# Sets everything up, builds and runs every test, twice: the default build
+# (with the web build, its node program checked against the native one and
+# its page tested in Chromium), then the `sanitize` preset (address and
+# undefined-behaviour sanitizers, leak checking on); then builds the Debian
+# package (scripts/package.sh, lintian included) and checks it
+# (tests/package/check_deb.sh; QV_PACKAGE=0 skips both); then runs each fuzz
+# target for a short while (QV_FUZZ_SECONDS, default 30; 0 skips the fuzz
+# runs).  The `release` preset is built in full too, not run: some warnings
+# show only at -O3.  It builds on the core that the fuzz runs (one target at
+# a time) leave idle; without fuzz runs, on its own.  Exits non-zero on any
+# failure, and when the tests leave anything behind: a file in the work tree
+# that was not there before (build folders and ignored paths aside), or a
+# file in the temporary folder, which the tests get to themselves.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 fuzz_seconds=${QV_FUZZ_SECONDS:-30}
@@ -59,12 +60,20 @@ nothing_left_in_tmp() {
 
 ./scripts/deps.sh
 tree_before=$(work_tree_state)
-for preset in default sanitize; do
-    phase "configure $preset" cmake --preset "$preset" >/dev/null
-    phase "build $preset" cmake --build --preset "$preset" -j2
-    phase "test $preset" in_suite_tmp ctest --preset "$preset"
-    nothing_left_in_tmp "the $preset tests"
-done
+# The web build comes before the default tests: they compare its headless
+# program for node with the native one.  Its libraries are built once and
+# kept in build-web/libs.
+phase "configure default" cmake --preset default >/dev/null
+phase "build default" cmake --build --preset default -j2
+phase "build web" ./scripts/web.sh --build
+phase "test default" in_suite_tmp ctest --preset default
+nothing_left_in_tmp "the default tests"
+phase "test web in Chromium" in_suite_tmp ./scripts/web.sh --test
+nothing_left_in_tmp "the web tests"
+phase "configure sanitize" cmake --preset sanitize >/dev/null
+phase "build sanitize" cmake --build --preset sanitize -j2
+phase "test sanitize" in_suite_tmp ctest --preset sanitize
+nothing_left_in_tmp "the sanitize tests"
 if ((package != 0)); then
     phase "package" in_suite_tmp ./scripts/package.sh
     phase "test package" in_suite_tmp ./tests/package/check_deb.sh build-deb/quorvane_*.deb

@@ -133,3 +133,28 @@ TEST(HeadlessHostDeathTest, ReachingTheTimeLimitEndsWithStatus3) {
 }
 
 } // namespace
+
+// A host that follows a real clock races to catch up while it is up to three
+// frames behind, and drops whole frames beyond that, landing at the same
+// phase of the frame.
+struct CatchUpCase {
+    double frames_behind;
+    Ticks frames_dropped;
+};
+
+class CatchUpTest : public ::testing::TestWithParam<CatchUpCase> {};
+
+TEST_P(CatchUpTest, DropsOnlyWholeFramesAndOnlyFarBehind) {
+    reset_clock();
+    reset_vga();
+    bios_set_mode(mode_linear256);
+    const Ticks frame = retrace_timing().frame;
+    const Ticks to = 1000 * frame + 123;
+    const Ticks behind = Ticks(GetParam().frames_behind * double(frame));
+    EXPECT_EQ(catch_up(to, behind), to + GetParam().frames_dropped * frame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Behind, CatchUpTest,
+                         ::testing::Values(CatchUpCase{0.0, 0}, CatchUpCase{1.5, 0},
+                                           CatchUpCase{3.0, 0}, CatchUpCase{3.5, 3},
+                                           CatchUpCase{10.25, 10}));

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/frame_convert.h"
+#include "platform/vga.h"
 
 using namespace platform;
 
@@ -58,6 +61,33 @@ INSTANTIATE_TEST_SUITE_P(
                       PointCase{1900, 2000, 640, 480, 639, 479}, // right border, below
                       PointCase{239, 540, 320, 200, 0, 100}));   // one left of the picture
 
+// The same window point in each mode's own world: the middle of a 640x480
+// view, and its far corner clamped to the last pixel.
+struct ModeCase {
+    std::uint8_t mode;
+    int middle_x, middle_y, last_x, last_y;
+};
+
+class ModePointerTest : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(ModePointerTest, MapsIntoTheCurrentModesWorld) {
+    reset_vga();
+    bios_set_mode(GetParam().mode);
+    const ViewRect r{0, 0, 640, 480};
+    int x = -1, y = -1;
+    window_to_mode_pixel(r, 320, 240, x, y);
+    EXPECT_EQ(x, GetParam().middle_x);
+    EXPECT_EQ(y, GetParam().middle_y);
+    window_to_mode_pixel(r, 5000, 5000, x, y);
+    EXPECT_EQ(x, GetParam().last_x);
+    EXPECT_EQ(y, GetParam().last_y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ModePointerTest,
+                         ::testing::Values(ModeCase{mode_linear256, 160, 100, 319, 199},
+                                           ModeCase{mode_planar16, 320, 240, 639, 479},
+                                           ModeCase{mode_text, 320, 100, 639, 199}));
+
 TEST(WindowLayoutTest, InsideIsHalfOpen) {
     const ViewRect r{10, 20, 30, 40};
     EXPECT_TRUE(inside(r, 10, 20));
@@ -84,6 +114,22 @@ TEST(FrameConvertTest, DacLevelsBecomeEightBitPixels) {
     EXPECT_EQ(out[3], 0xFF000004u);
     EXPECT_EQ(out[4], 0xFFFFFFFFu);
     EXPECT_EQ(out[5], 0xFFFF0000u);
+}
+
+TEST(FrameConvertTest, CanvasPixelsAreRedGreenBlueAlphaBytes) {
+    std::uint8_t dac[768] = {};
+    dac[7 * 3 + 0] = 63; // red 255
+    dac[7 * 3 + 1] = 32; // green 130
+    dac[7 * 3 + 2] = 1;  // blue 4
+    std::uint32_t lookup[256];
+    build_colour_lookup(dac, lookup, PixelLayout::rgba_bytes);
+    const std::uint8_t indices[] = {7, 0};
+    std::uint32_t out[2] = {};
+    convert_frame(indices, 2, lookup, out);
+    std::uint8_t bytes[8];
+    std::memcpy(bytes, out, sizeof bytes);
+    const std::uint8_t expected[8] = {255, 130, 4, 255, 0, 0, 0, 255};
+    EXPECT_EQ(std::memcmp(bytes, expected, sizeof bytes), 0);
 }
 
 } // namespace

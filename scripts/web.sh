@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The show in a browser.
+#   scripts/web.sh            builds the site and serves it on http://localhost:8080
+#   scripts/web.sh --build    builds the site only: build-web/site/
+#   scripts/web.sh --test     builds it, then runs the page's tests in Chromium
+#   scripts/web.sh --figures  builds it, then measures it (scripts/web_figures.mjs)
+# The site is a static folder (index.html, page.js, quorvane-audio.js,
+# quorvane.js, quorvane.wasm, quorvane.res, module.qvr) that any web server
+# can host over plain HTTP.  The same build makes build-web/quorvane-headless.js,
+# the headless program for node.  The show's files come from the native
+# default build (build/), which is made first when they are missing;
+# zlib, libpng and libopenmpt for WebAssembly are built once
+# (scripts/web_libs.sh).  QV_WEB_PORT changes the port.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+mode=${1:-serve}
+case $mode in
+serve | --build | --test | --figures) ;;
+*)
+    echo "usage: scripts/web.sh [--build | --test | --figures]" >&2
+    exit 2
+    ;;
+esac
+
+./scripts/deps.sh
+export NODE_PATH=/usr/share/nodejs
+
+# The show's files, from the native build's own generators.
+if [[ ! -f build/quorvane.res || ! -f build/module.qvr || $mode == --test || $mode == --figures ]]; then
+    cmake --preset default >/dev/null
+    targets=(quorvane_res qv_module)
+    # The tests and the figures compare the page with the native program.
+    [[ $mode == --test || $mode == --figures ]] && targets+=(quorvane qv_web_fixture)
+    cmake --build --preset default -j2 --target "${targets[@]}"
+fi
+
+./scripts/web_libs.sh
+cmake --preset web >/dev/null
+cmake --build --preset web -j2
+
+site=$PWD/build-web/site
+case $mode in
+--build)
+    echo "web: the site is in $site" >&2
+    ;;
+--test | --figures)
+    # playwright-core from npm, at the version of tests/web/package-lock.json,
+    # drives Debian's Chromium; nothing else is downloaded.
+    node_dir=build-web/node
+    mkdir -p "$node_dir"
+    if ! cmp -s tests/web/package-lock.json "$node_dir/package-lock.json" ||
+        [[ ! -d $node_dir/node_modules/playwright-core ]]; then
+        cp tests/web/package.json tests/web/package-lock.json "$node_dir/"
+        (cd "$node_dir" && npm ci --no-audit --no-fund --loglevel=error)
+    fi
+    if [[ $mode == --test ]]; then
+        exec node --test --test-concurrency=1 tests/web/
+    fi
+    exec node scripts/web_figures.mjs
+    ;;
+serve)
+    exec node scripts/web_serve.mjs "$site" "${QV_WEB_PORT:-8080}"
+    ;;
+esac

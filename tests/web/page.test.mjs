@@ -1,0 +1,268 @@
+// The page in a real Chromium (Debian's, headless), driven by playwright-core
+// with real mouse, touch and keyboard input, against a static server of our
+// own on a free port.  The demo show checks loading and the music; the
+// fixture show (its menu is up after about 10 s) checks the interaction,
+// frame by frame against the native program's capture of the same moment.
+import assert from 'node:assert/strict';
+import { copyFileSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { serve } from '../../scripts/web_serve.mjs';
+import {
+  launchChromium, pagePoint, readCanvas, readFrames, readIndexedPng, removeScratch, runNative,
+  scratch, site, writeFixtureShow,
+} from './support.mjs';
+
+let work, server, browser, base;
+
+// The fixture show's menu, its first entry and when the native run acts:
+// the pointer rests on (160, 40), in the first entry's band of rows.
+const entry = { x: 160, y: 40 };
+const openAtMs = 11500;
+const closeAtMs = 14000;
+let viewerFrame, menuFrame; // RGBA of the native capture at those moments
+
+// A site folder: the built page and program, with the show's files from
+// `show` (those it has).
+function makeSite(name, show) {
+  const dir = join(work, 'sites', name);
+  mkdirSync(dir, { recursive: true });
+  for (const f of readdirSync(site))
+    if (f !== 'quorvane.res' && f !== 'module.qvr') copyFileSync(join(site, f), join(dir, f));
+  for (const f of readdirSync(show)) copyFileSync(join(show, f), join(dir, f));
+}
+
+before(async () => {
+  work = scratch();
+  const fixture = join(work, 'fixture');
+  mkdirSync(fixture);
+  writeFixtureShow(fixture);
+  const demo = join(work, 'demo');
+  mkdirSync(demo);
+  for (const f of ['quorvane.res', 'module.qvr']) copyFileSync(join(site, f), join(demo, f));
+  const missing = join(work, 'missing');
+  mkdirSync(missing);
+  copyFileSync(join(fixture, 'module.qvr'), join(missing, 'module.qvr'));
+  const junk = join(work, 'junk');
+  mkdirSync(junk);
+  copyFileSync(join(fixture, 'quorvane.res'), join(junk, 'quorvane.res'));
+  writeFileSync(join(junk, 'module.qvr'), 'not a module at all, not even close to one\n'.repeat(40));
+  makeSite('demo', demo);
+  makeSite('fixture', fixture);
+  makeSite('missing', missing);
+  makeSite('junk', junk);
+
+  // The native program on the fixture show: the pointer to the first
+  // entry, a click, a right click; what it shows just before the right
+  // click and at the end is what the page must show then.
+  const script = join(work, 'input.txt');
+  writeFileSync(script, `${openAtMs - 500} move ${entry.x} ${entry.y}\n${openAtMs} click left\n${closeAtMs} click right\n`);
+  const capture = join(work, 'capture');
+  const r = runNative(work, ['--data', fixture, '--script', script, '--capture', capture, '--max-time', '17']);
+  assert.equal(r.status, 3, r.stderr);
+  const frames = readFrames(capture);
+  const png = (f) => readIndexedPng(join(capture, String(f.frame).padStart(6, '0') + '.png')).rgba;
+  viewerFrame = png(frames.filter((f) => f.timeMs < closeAtMs).pop());
+  menuFrame = png(frames[frames.length - 1]);
+
+  server = await serve(join(work, 'sites'), 0);
+  base = `http://127.0.0.1:${server.address().port}`;
+  browser = await launchChromium(join(work, 'profile'), { hasTouch: true });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+  if (work) removeScratch(work);
+});
+
+// A new page that records its console errors, uncaught errors and the
+// states its show goes through.
+async function open(path) {
+  const page = await browser.newPage();
+  const problems = [];
+  page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
+  page.on('pageerror', (e) => problems.push(e.message));
+  await page.addInitScript(() => {
+    window.seenStates = [];
+    new MutationObserver(() => {
+      const s = document.getElementById('quorvane')?.dataset.state;
+      if (s && window.seenStates[window.seenStates.length - 1] !== s) window.seenStates.push(s);
+    }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-state'] });
+  });
+  await page.goto(base + path);
+  return { page, problems };
+}
+
+const status = (page) => page.evaluate(() => window.quorvane.status());
+const waitState = (page, state, timeout = 30000) =>
+  page.waitForFunction((s) => window.quorvane && window.quorvane.status().state === s, state, { timeout });
+
+function sameRgba(a, b) {
+  return a.length === b.length && Buffer.from(a).equals(Buffer.from(b));
+}
+
+// A dissolve takes at most this many retraces (256 mask colours, 3 a
+// retrace).  The fixture's palettes give every index one colour, so its
+// pictures look finished while a dissolve still runs; a click then finds no
+// loop reading the mouse, on any host, as on the PC.
+const dissolveFrames = 86;
+
+// Waits until the canvas shows exactly `expected` (320x200 RGBA) and any
+// dissolve towards it is over.
+async function waitForPicture(page, expected, what, timeout = 15000) {
+  const end = Date.now() + timeout;
+  let last;
+  while (Date.now() < end) {
+    last = await readCanvas(page);
+    if (last.width === 320 && last.height === 200 && sameRgba(last.rgba, expected)) {
+      const seen = (await status(page)).frame;
+      await page.waitForFunction((f) => window.quorvane.status().frame > f, seen + dissolveFrames, { timeout });
+      return;
+    }
+    await page.waitForTimeout(100);
+  }
+  let differing = 0;
+  for (let i = 0; i < expected.length; i += 4) if (last.rgba[i] !== expected[i] || last.rgba[i + 1] !== expected[i + 1]) ++differing;
+  assert.fail(`the canvas never showed ${what} (${last.width}x${last.height}, ${differing} pixels differ)`);
+}
+
+test('the demo page loads without a console error, starts on a click and plays its music', { timeout: 60000 }, async (t) => {
+  const { page, problems } = await open('/demo/');
+  await waitState(page, 'ready');
+  const cover = page.locator('#quorvane .qv-cover');
+  assert.match(await cover.innerText(), /Click to start/);
+  assert.match(await cover.innerText(), /\d+(\.\d)? (MB|kB)/);
+
+  await cover.click();
+  await page.waitForFunction(() => window.quorvane.status().frame > 0, null, { timeout: 10000 });
+  // Figures, from the page's own marks (not asserted: the machine is shared).
+  const at = await page.evaluate(() => Object.fromEntries(
+    ['quorvane-ready', 'quorvane-start', 'quorvane-frame'].map((n) => [n, performance.getEntriesByName(n)[0]?.startTime])));
+  t.diagnostic(`page load to the start screen: ${Math.round(at['quorvane-ready'])} ms`);
+  t.diagnostic(`start click to the first frame: ${Math.round(at['quorvane-frame'] - at['quorvane-start'])} ms`);
+  const first = await status(page);
+  assert.equal(first.state, 'running');
+  assert.equal(first.mode, '13h');
+  assert.equal(first.audio, 'webaudio');
+
+  // The heard position moves on: order and row later than at the start.
+  await page.waitForFunction(() => {
+    const s = window.quorvane.status();
+    return s.order > 0 || s.row > 8;
+  }, null, { timeout: 15000 });
+  const later = await status(page);
+  assert.ok(later.frame > first.frame);
+  assert.deepEqual(await page.evaluate(() => window.seenStates), ['loading', 'ready', 'running']);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the menu answers a real mouse and touch as the native program does, and the show ends', { timeout: 120000 }, async (t) => {
+  const { page, problems } = await open('/fixture/');
+  await waitState(page, 'ready');
+  // The browser has a touch screen: the page says what a tap and a held
+  // press do.
+  assert.match(await page.locator('#quorvane .qv-cover').innerText(), /press and hold/);
+  await page.locator('#quorvane .qv-cover').click();
+  await waitState(page, 'running');
+  // The menu's fade ends near 10.1 s; the pointer then moves and clicks.
+  await page.waitForFunction(() => window.quorvane.status().frame >= 70.086 * 10.6, null, { timeout: 40000 });
+  const p = await pagePoint(page, entry.x, entry.y);
+  await page.mouse.move(p.x, p.y);
+  await page.mouse.click(p.x, p.y);
+  await waitForPicture(page, viewerFrame, "the first entry's text");
+  t.diagnostic('a click opened the first entry');
+
+  await page.mouse.click(p.x, p.y, { button: 'right' });
+  await waitForPicture(page, menuFrame, 'the menu after a right click');
+  t.diagnostic('a right click closed it');
+
+  // A tap opens the entry again; a long press closes it.
+  await page.touchscreen.tap(p.x, p.y);
+  await waitForPicture(page, viewerFrame, "the first entry's text after a tap");
+  t.diagnostic('a tap opened it');
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: p.x, y: p.y }] });
+  await page.waitForTimeout(800);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await waitForPicture(page, menuFrame, 'the menu after a long press');
+  t.diagnostic('a long press closed it');
+
+  // A right click in the menu ends the show: its closing line and "Play again".
+  await page.mouse.click(p.x, p.y, { button: 'right' });
+  const ended = await page.evaluate(() => window.quorvane.ended);
+  assert.equal(ended.status, 0);
+  assert.match(ended.text, /Quorvane Skelwyn Tour '97 continues \.\.\./);
+  const s = await status(page);
+  assert.equal(s.state, 'ended');
+  assert.equal(s.mode, 'text');
+  const again = page.locator('#quorvane button', { hasText: 'Play again' });
+  assert.ok(await again.isVisible());
+  assert.match(await page.locator('#quorvane .qv-cover').innerText(), /continues/);
+  await again.click();
+  await waitState(page, 'running');
+  await page.waitForFunction(() => window.quorvane.status().frame > 0, null, { timeout: 10000 });
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// A browser without WebAudio, and one whose audio context cannot be made:
+// the music goes on silently, in time, as the silent device plays it.
+for (const [what, breakAudio] of [
+  ['no WebAudio', () => { delete window.AudioWorkletNode; }],
+  ['an audio context that fails', () => { window.AudioContext = function () { throw new Error('no device'); }; }],
+]) {
+  test(`with ${what} the music goes on silently`, { timeout: 60000 }, async () => {
+    const page = await browser.newPage();
+    await page.addInitScript(breakAudio);
+    await page.goto(base + '/demo/');
+    await waitState(page, 'ready');
+    await page.locator('#quorvane .qv-cover').click();
+    await page.waitForFunction(() => {
+      const s = window.quorvane.status();
+      return s.audio === 'silent' && (s.order > 0 || s.row > 8);
+    }, null, { timeout: 20000 });
+    assert.equal((await status(page)).state, 'running');
+    await page.close();
+  });
+}
+
+test('a resized page keeps the picture at 4:3, centred', { timeout: 60000 }, async () => {
+  const { page } = await open('/demo/');
+  await waitState(page, 'ready');
+  for (const [w, h] of [[500, 800], [1200, 500], [641, 481]]) {
+    await page.setViewportSize({ width: w, height: h });
+    await page.waitForFunction(([w, h]) => {
+      const b = document.querySelector('#quorvane canvas').getBoundingClientRect();
+      return Math.abs(b.width - Math.min(w, h * 4 / 3)) < 1.5 && Math.abs(b.height - Math.min(h, w * 3 / 4)) < 1.5;
+    }, [w, h], { timeout: 5000 });
+    const b = await page.evaluate(() => document.querySelector('#quorvane canvas').getBoundingClientRect().toJSON());
+    assert.ok(Math.abs(b.width * 3 - b.height * 4) <= 4, `${b.width}x${b.height} is not 4:3`);
+    assert.ok(Math.abs(b.left - (w - b.width - b.left)) <= 1, 'not centred across');
+    assert.ok(Math.abs(b.top - (h - b.height - b.top)) <= 1, 'not centred down');
+  }
+  await page.close();
+});
+
+// A show the program refuses: its own words on the page, and once in the
+// console, as the native program writes them on a terminal.
+for (const [name, what] of [['missing', 'a missing quorvane.res'], ['junk', 'a module that is no S3M']]) {
+  test(`${what} shows the program's own message, once in the console`, { timeout: 60000 }, async () => {
+    const native = runNative(work, ['--data', join(work, name)]);
+    assert.notEqual(native.status, 0);
+    const words = (native.stdout + native.stderr).trim().split('\n').pop();
+
+    const { page, problems } = await open(`/${name}/`);
+    const ended = await page.evaluate(() => window.quorvane.ended);
+    assert.equal(ended.status, native.status);
+    assert.ok(ended.text.includes(words), ended.text);
+    const screen = page.locator('#quorvane .qv-text');
+    assert.ok(await screen.isVisible());
+    assert.ok((await screen.innerText()).includes(words));
+    // The browser's own line for a missing file aside, the message once.
+    assert.equal(problems.filter((p) => p.includes(words)).length, 1, problems.join('\n'));
+    await page.close();
+  });
+}

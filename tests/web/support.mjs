@@ -1,0 +1,130 @@
+// What the page's tests share: the repository's paths, a scratch folder,
+// the native program run headless, an indexed PNG read back as RGBA, and
+// Debian's Chromium driven by playwright-core (installed by scripts/web.sh
+// into build-web/node).
+import { execFileSync, spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { inflateSync } from 'node:zlib';
+
+export const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+export const site = join(repo, 'build-web/site');
+export const nativeProgram = join(repo, 'build/quorvane');
+export const fixtureWriter = join(repo, 'build/qv_web_fixture');
+
+export function scratch() {
+  return mkdtempSync(join(tmpdir(), 'qvweb.'));
+}
+
+export function removeScratch(dir) {
+  rmSync(dir, { recursive: true, force: true });
+}
+
+export function writeFixtureShow(dir) {
+  execFileSync(fixtureWriter, [dir]);
+}
+
+// The native program, headless, in `cwd`: its status, output and capture.
+export function runNative(cwd, args) {
+  const r = spawnSync(nativeProgram, ['--headless', ...args], { cwd, encoding: 'utf8' });
+  return { status: r.status, stdout: r.stdout, stderr: r.stderr };
+}
+
+// frames.tsv as records.
+export function readFrames(captureDir) {
+  const lines = readFileSync(join(captureDir, 'frames.tsv'), 'utf8').trim().split('\n').slice(1);
+  return lines.map((line) => {
+    const [frame, timeMs, mode, order, row] = line.split('\t');
+    return { frame: Number(frame), timeMs: Number(timeMs), mode, order: Number(order), row: Number(row) };
+  });
+}
+
+// An 8-bit indexed PNG (as captures are written) as RGBA bytes.
+export function readIndexedPng(path) {
+  const data = readFileSync(path);
+  let at = 8;
+  let width = 0, height = 0, palette = null;
+  const idat = [];
+  while (at < data.length) {
+    const length = data.readUInt32BE(at);
+    const type = data.toString('latin1', at + 4, at + 8);
+    const body = data.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[9] !== 3 || body[12] !== 0) throw new Error(`${path}: not 8-bit indexed`);
+    } else if (type === 'PLTE') {
+      palette = body;
+    } else if (type === 'IDAT') {
+      idat.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(idat));
+  const indices = new Uint8Array(width * height);
+  const prior = new Uint8Array(width);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (width + 1)];
+    const line = raw.subarray(y * (width + 1) + 1, (y + 1) * (width + 1));
+    const out = indices.subarray(y * width, (y + 1) * width);
+    for (let x = 0; x < width; ++x) {
+      const a = x > 0 ? out[x - 1] : 0, b = prior[x], c = x > 0 ? prior[x - 1] : 0;
+      let v = line[x];
+      if (filter === 1) v += a;
+      else if (filter === 2) v += b;
+      else if (filter === 3) v += (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      out[x] = v & 0xff;
+    }
+    prior.set(out);
+  }
+  const rgba = new Uint8Array(width * height * 4);
+  for (let i = 0; i < indices.length; ++i) {
+    const p = indices[i] * 3;
+    rgba.set([palette[p], palette[p + 1], palette[p + 2], 255], i * 4);
+  }
+  return { width, height, rgba };
+}
+
+// Debian's Chromium, headless, with a fresh profile of its own and none of
+// its background connections (the machine has no network to give them).
+export async function launchChromium(profileDir, options = {}) {
+  const require = createRequire(join(repo, 'build-web/node/package.json'));
+  const { chromium } = require('playwright-core');
+  return chromium.launchPersistentContext(profileDir, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+    viewport: { width: 960, height: 720 },
+    ...options,
+  });
+}
+
+// The canvas as the page shows it: its size and RGBA bytes.
+export async function readCanvas(page) {
+  const { width, height, base64 } = await page.evaluate(() => {
+    const canvas = document.querySelector('#quorvane canvas');
+    const bytes = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return { width: canvas.width, height: canvas.height, base64: btoa(text) };
+  });
+  return { width, height, rgba: new Uint8Array(Buffer.from(base64, 'base64')) };
+}
+
+// The point of the page over the centre of the show's pixel (x, y), in a
+// width x height mode.
+export async function pagePoint(page, x, y, width = 320, height = 200) {
+  const r = await page.evaluate(() => {
+    const b = document.querySelector('#quorvane canvas').getBoundingClientRect();
+    return { left: b.left, top: b.top, width: b.width, height: b.height };
+  });
+  return { x: r.left + (x + 0.5) * r.width / width, y: r.top + (y + 0.5) * r.height / height };
+}
