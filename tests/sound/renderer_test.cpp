@@ -35,6 +35,21 @@ void render_to(Renderer& r, std::int64_t end, std::vector<std::int16_t>* keep = 
     }
 }
 
+// The volume tests' song, and what it sounds like at full volume
+// throughout up to frame `end`: the reference the tests compare with.
+std::unique_ptr<platform::SoundModule> volume_song() {
+    return load(sound_test::song(4, 1, {0}));
+}
+std::vector<std::int16_t> at_full_volume(std::int64_t end) {
+    std::vector<std::int16_t> out;
+    auto module = volume_song();
+    if (!module) return out;
+    auto full = std::make_unique<Renderer>();
+    full->attach(module.get());
+    render_to(*full, end, &out);
+    return out;
+}
+
 TEST(Renderer, RowsChangeOnTheExactFrame) {
     // Orders 2, 0, 1: the pattern number differs from the order index.
     auto module = load(sound_test::song(4, 3, {2, 0, 1}));
@@ -87,14 +102,9 @@ TEST(Renderer, LoopsForeverFromTheStartOfTheSong) {
 }
 
 TEST(Renderer, HalfVolumeIsHalfTheAmplitudeAfterTheRamp) {
-    // Two modules from the same file: one plays at full volume throughout.
-    auto module = load(sound_test::song(4, 1, {0}));
-    auto twin = load(sound_test::song(4, 1, {0}));
-    ASSERT_TRUE(module && twin);
-    auto full = std::make_unique<Renderer>();
-    full->attach(twin.get());
-    std::vector<std::int16_t> a;
-    render_to(*full, 3 * frames_per_row, &a);
+    auto module = volume_song();
+    ASSERT_TRUE(module);
+    const std::vector<std::int16_t> a = at_full_volume(3 * frames_per_row);
 
     auto half = std::make_unique<Renderer>();
     half->attach(module.get());
@@ -126,13 +136,9 @@ TEST(Renderer, HalfVolumeIsHalfTheAmplitudeAfterTheRamp) {
 // the song at full volume whatever the volume; when the renderer applies it
 // again, the volume is there at once, with no ramp from full.
 TEST(Renderer, ADeviceThatAppliesTheVolumeGetsFullVolume) {
-    auto module = load(sound_test::song(4, 1, {0}));
-    auto twin = load(sound_test::song(4, 1, {0}));
-    ASSERT_TRUE(module && twin);
-    auto full = std::make_unique<Renderer>();
-    full->attach(twin.get());
-    std::vector<std::int16_t> a;
-    render_to(*full, 2 * frames_per_row, &a);
+    auto module = volume_song();
+    ASSERT_TRUE(module);
+    const std::vector<std::int16_t> a = at_full_volume(2 * frames_per_row);
 
     auto device = std::make_unique<Renderer>();
     device->attach(module.get());
