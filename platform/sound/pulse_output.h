@@ -15,10 +15,13 @@
 // Nor does it delay the master volume: that is the stream's own volume in
 // the server, which the sink applies as it mixes and mixes again what it
 // had mixed ahead when the volume changes, so a change is heard at once
-// instead of after the queue.  So the sizes are chosen on cost alone: the
-// thread's CPU while the show idles falls with the request's size
-// (40 / 10 ms: 0.98 %, 200 / 50 ms: 0.52 %, 400 / 100 ms: 0.42 %) towards
-// the rendering's own (0.23 %); beyond 400 ms there is little left to save.
+// instead of after the queue.  So the sizes are chosen on cost: the
+// thread's CPU while the show idles falls with the request's size towards
+// the rendering's own (0.22 %): 40 / 10 ms 0.98 %, 200 / 50 ms 0.52 %,
+// 400 / 100 ms 0.42-0.56 %, 1000 / 250 ms 0.41-0.43 % (4 wake-ups a second).
+// (Measured with PulseAudio's null sink, where a change is heard 1-5 ms
+// after the call; a sink that could not mix again what it had mixed ahead
+// would be heard later by as much as it holds.)
 #pragma once
 
 #include <pulse/volume.h>
@@ -48,8 +51,8 @@ struct PulseSink {
 
 class PulseOutput : public Output {
   public:
-    static constexpr int latency_ms = 400;
-    static constexpr int request_ms = 100;
+    static constexpr int latency_ms = 1000;
+    static constexpr int request_ms = 250;
     // No answer from the server within this long is no server.
     static constexpr int connect_timeout_ms = 3000;
 
