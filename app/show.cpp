@@ -7,6 +7,7 @@
 #include "app/entry_stream.h"
 #include "app/music.h"
 #include "app/slides.h"
+#include "app/start_point.h"
 #include "gfx/bitmap.h"
 #include "gfx/font.h"
 #include "gfx/palette.h"
@@ -22,6 +23,7 @@
 #include "ui/mouse.h"
 #include "ui/presentation.h"
 #include "ui/region_list.h"
+#include "ui/text_viewer.h"
 
 // Static initialisation, in this order; the run-time destroys them in the
 // reverse order at process end.
@@ -137,9 +139,30 @@ void run_opening(Screen& screen) {
     }
 }
 
-void run_menu(Presentation& p) {
+// Plays the song from its start, or from where it would be at a later start.
+void play_music(platform::SoundModule* module, const StartPoint& start) {
+    platform::SoundPlayHandle handle = 0;
+    if (start.where == StartPoint::beginning) {
+        platform::sound_play_module(module, 0, &handle);
+    } else {
+        const MusicPoint at = song_point_at_menu();
+        platform::sound_play_module_from(module, at.position, at.row, &handle);
+    }
+    music_set_play_handle(handle);
+}
+
+void run_menu(Presentation& p, const StartPoint& start) {
     ShowObjects& o = objects();
-    show_picture(*p.screen, menu_picture, menu_palette, menu_fade_steps);
+    const bool in_text = start.where == StartPoint::text;
+    if (in_text) {
+        // The menu is built under the page, which shows first: the colours
+        // are the menu's at once (written in the retrace, before the page is
+        // ever seen).
+        menu_palette.upload_all();
+        menu_picture.draw_on(*p.screen, 0, 0);
+    } else {
+        show_picture(*p.screen, menu_picture, menu_palette, menu_fade_steps);
+    }
     // The screen holds the bare menu picture: what each highlight covers.
     for (int i = 0; i < menu_entry_count; ++i) {
         const Bitmap& highlight = *button_sprites.get(i);
@@ -154,6 +177,10 @@ void run_menu(Presentation& p) {
             o.menu_backgrounds[i].get(), highlight_positions[i][0], highlight_positions[i][1],
             p.screen, &menu_list);
         menu_list.push(o.menu_entries[i].get());
+    }
+    if (in_text) { // as the entry's click would, shown at once on the page
+        open_text_entry_at(entry_names[start.entry], start.page);
+        menu_list.clear_current();
     }
     event_loop(menu_list);
 }
@@ -207,17 +234,21 @@ int show_main(int argc, char** /*argv*/) {
     p.archive = o.archive.get();
     load_menu_resources(p);
 
+    // Where the sequence starts: its beginning, or a later point an author
+    // asked for (--start-at), with everything the parts before it would
+    // have loaded loaded all the same.  The logo comes after the music.
+    const StartPoint start = show_start_point();
+    const bool with_music = start.where != StartPoint::logo;
+
     platform::SoundModule* module = nullptr;
-    set_up_sound(argc, &module);
+    if (with_music) set_up_sound(argc, &module);
     set_up_graphics(p);
 
-    platform::SoundPlayHandle handle = 0;
-    platform::sound_play_module(module, 0, &handle);
-    music_set_play_handle(handle);
-    run_opening(*p.screen);
+    if (with_music) play_music(module, start);
+    if (start.where == StartPoint::beginning) run_opening(*p.screen);
 
-    run_menu(p);
-    run_closing(p, module);
+    if (start.where <= StartPoint::text) run_menu(p, start);
+    if (with_music) run_closing(p, module);
     show_closing_logo();
 
     // Text mode again, then the archive file is closed.

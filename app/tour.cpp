@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/show_content.h"
+#include "app/start_point.h"
 #include "platform/mouse_driver.h"
 #include "ui/menu_layout.h"
 #include "ui/mouse.h"
@@ -67,6 +68,12 @@ void Tour::plan(Ticks t) {
             if (platform::mouse_reads() == 0) return;
             since = t;
             phase = Phase::open_entry;
+            // A run that starts at a page of a text (--start-at) is in its
+            // viewer: the tour goes on from there, and on to the entries after.
+            if (viewer_open()) {
+                entry = show_start_point().entry;
+                phase = Phase::waiting_viewer;
+            }
             break;
         case Phase::open_entry: {
             const int y = (entry_bounds[entry] + entry_bounds[entry + 1]) / 2;

@@ -2,7 +2,9 @@
 // person.  It starts when the show first reads the mouse (the menu is up),
 // opens every menu entry in turn, turns every page of its text forwards and
 // back with the arrows, closes the viewer with a right click, and finally
-// ends the menu with a right click.
+// ends the menu with a right click.  A show started at a page of a text
+// (--start-at) is first read in that text's viewer: the tour turns its
+// pages from there and goes on with the entries after it.
 //
 // It follows the show rather than a clock of its own: each step waits until
 // the show has done what the previous one asked (the viewer is open, the

@@ -23,8 +23,15 @@ class CaptureSink : public FrameSink {
     CaptureSink& operator=(const CaptureSink&) = delete;
     ~CaptureSink() override;
 
-    // Creates DIR if missing and starts frames.tsv with its header.  False
-    // with a message when the folder cannot be made or written.
+    // Whether DIR can take a capture, changing nothing: it is missing (it
+    // will be made), empty, or holds only an earlier capture, whose
+    // NNNNNN.png frames and frames.tsv are regular files.  Anything else in
+    // it (another file, a folder, a link) is named in `error`.
+    static bool check_folder(const std::string& dir, std::string& error);
+    // Creates DIR if missing, removes an earlier capture from it (nothing
+    // else: a folder holding anything else is refused as check_folder does)
+    // and starts frames.tsv with its header.  False with a message when the
+    // folder cannot be made, cleared or written.
     bool open(const std::string& dir, std::string& error);
     // Writes the frame if it differs from the last one written.  A failure to
     // write ends the program with a message (status 1): a capture with holes

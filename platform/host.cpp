@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "platform/authoring.h"
 #include "platform/capture_sink.h"
 #include "platform/data_folder.h"
 #include "platform/frame_sink.h"
@@ -18,6 +19,7 @@
 #include "platform/recording.h"
 #include "platform/script.h"
 #include "platform/sound.h"
+#include "platform/watch.h"
 
 #ifndef QV_VERSION
 #define QV_VERSION "unknown"
@@ -139,6 +141,9 @@ int run_host(int argc, char** argv, ShowEntry entry) {
         return refuse(program, "--script needs --headless (a window takes its input from you)");
     if (!kind.virtual_time && !options.audio_out.empty())
         return refuse(program, "--audio-out needs --headless");
+    if (!kind.watch && options.watch)
+        return refuse(program, "--watch needs the window: a headless run ends by itself; run it "
+                               "again after a change");
 
     // Paths on the command line are the caller's, before --data moves us.
     std::error_code cwd_error;
@@ -168,10 +173,24 @@ int run_host(int argc, char** argv, ShowEntry entry) {
         }
         if (::chdir(folder.c_str()) != 0) return refuse(program, "cannot enter " + folder);
     }
-    std::unique_ptr<CaptureSink> capture;
-    if (!options.capture.empty()) {
-        capture = std::make_unique<CaptureSink>();
-        if (!capture->open(options.capture, error)) return refuse(program, error);
+    if (!options.capture.empty() && !CaptureSink::check_folder(options.capture, error))
+        return refuse(program, error);
+    if (!options.start_at.empty()) {
+        const ShowAuthoring& show = show_authoring();
+        if (!show.check_start_point)
+            return refuse(program, "--start-at: this show has no points to start at");
+        if (!show.check_start_point(options.start_at.c_str(), error))
+            return refuse(program, "--start-at " + error);
+    }
+    // The program started with --watch only watches; the show runs in a
+    // process of its own, started again after each change.
+    if (options.watch && !watched_show()) {
+        if (show_authoring().data_files.empty())
+            return refuse(program, "--watch: this show names no files to watch");
+        WatchStart watch{std::vector<std::string>(argv, argv + argc), program, start_dir,
+                         std::filesystem::current_path(cwd_error).string(),
+                         show_authoring().data_files};
+        return kind.watch(watch);
     }
     mouse_set_installed(!options.no_mouse);
     const HostStart start{options, script ? script.get() : builtin_tour, program, start_dir};
@@ -184,6 +203,12 @@ int run_host(int argc, char** argv, ShowEntry entry) {
             open_recording(options.record, RecordSize{options.record_width, options.record_height},
                            sound_sample_rate(), error);
         if (!recording) return refuse(program, error);
+    }
+    // Last, as it replaces an earlier capture in its folder.
+    std::unique_ptr<CaptureSink> capture;
+    if (!options.capture.empty()) {
+        capture = std::make_unique<CaptureSink>();
+        if (!capture->open(options.capture, error)) return refuse(program, error);
     }
 
     // Everything is there: the running show takes the parts on.  Exit work
@@ -209,8 +234,10 @@ int run_host(int argc, char** argv, ShowEntry entry) {
     }
     install_interrupt_handlers();
 
+    set_start_point(options.start_at);
     show_args.push_back(nullptr);
     const int exit_status = entry(int(show_args.size() - 1), show_args.data());
+    if (options.watch) stay_until_watcher_restarts(program, show_authoring().data_files);
     run_exit_work();
     std::fflush(stdout);
     return exit_status;

@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/input_source.h"
+#include "platform/watch.h"
 
 namespace platform {
 
@@ -50,6 +51,10 @@ struct HostKind {
     // starting it.  Null, with the exit status and one line in `error`, when
     // it cannot run the show.
     std::unique_ptr<ShowHost> (*open)(const HostStart& start, int& status, std::string& error);
+    // --watch: runs the show in processes of its own, started again when its
+    // files change (platform/watch.h); null where a show cannot be watched
+    // (a headless run ends by itself; the page is no process to start again).
+    int (*watch)(const WatchStart& start) = nullptr;
 };
 
 // The host of a run that chooses none, for a person in front of it: the

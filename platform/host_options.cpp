@@ -1,8 +1,11 @@
 #include "platform/host_options.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "platform/headless_host.h"
 #include "platform/host.h"
@@ -107,6 +110,16 @@ const OptionSpec option_specs[] = {
      },
      "the folder that holds the show's files (default: the current one when it holds "
      "quorvane.res, else the installed one)"},
+    {"--start-at", "POINT",
+     [](HostOptions& o, const char* v, std::string& e) {
+         o.start_at = v;
+         return not_empty(v, "--start-at", e);
+     },
+     "start the show at POINT: menu, closing, logo, or ENTRY[:PAGE], a page of a menu "
+     "text (features.txt:2); an authoring aid the 1997 show did not have"},
+    {"--watch", nullptr, [](HostOptions& o, const char*, std::string&) { return o.watch = true; },
+     "window: start the show again (at --start-at's point) whenever its files in the data "
+     "folder change"},
     {"--fullscreen", nullptr,
      [](HostOptions& o, const char*, std::string&) { return o.fullscreen = true; },
      "start in full screen"},
@@ -134,6 +147,46 @@ const OptionSpec* find_option(std::string_view name) {
     return nullptr;
 }
 
+// How many single-character edits (insert, delete, replace, or swap two
+// neighbours) turn a into b: a typing slip is one or two.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                                d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The option a misspelled word most likely meant: the fewest edits away,
+// the case of letters aside, a word that begins an option's name counting
+// as one edit; the table's first of equals.
+const char* nearest_option(std::string_view written) {
+    std::string word(written);
+    for (char& c : word)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    const char* best = option_specs[0].name;
+    std::size_t best_distance = SIZE_MAX;
+    for (const OptionSpec& spec : option_specs) {
+        const std::string_view name = spec.name;
+        std::size_t distance = edit_distance(word, name);
+        if (word.size() > 2 && name.substr(0, word.size()) == word) distance = 1;
+        if (distance < best_distance) {
+            best = spec.name;
+            best_distance = distance;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 bool parse_host_options(int argc, char** argv, HostOptions& options, std::vector<char*>& show_args,
@@ -142,9 +195,21 @@ bool parse_host_options(int argc, char** argv, HostOptions& options, std::vector
     if (argc > 0) show_args.push_back(argv[0]);
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (arg == "--") { // it, and everything after it, is the show's as it stands
+            show_args.insert(show_args.end(), argv + i, argv + argc);
+            break;
+        }
         const std::size_t eq = arg.find('=');
-        const OptionSpec* spec = find_option(arg.substr(0, eq));
-        if (!spec) { // not ours: the show's
+        const std::string_view name = arg.substr(0, eq);
+        const OptionSpec* spec = find_option(name);
+        if (!spec && name.substr(0, 2) == "--") {
+            // A misspelled host option must not slip through to the show,
+            // which would take it for a request for the sound set-up.
+            error = "unknown option " + std::string(name) + "; did you mean " +
+                    nearest_option(name) + "?";
+            return false;
+        }
+        if (!spec) { // a bare or single-dash word: the show's
             show_args.push_back(argv[i]);
             continue;
         }
@@ -177,7 +242,9 @@ std::string host_usage(const std::string& program) {
     std::string out = "Usage: " + program +
                       " [host options] [show arguments]\n\n"
                       "The show treats any argument as a request for the interactive sound "
-                      "set-up.\n\nHost options:\n";
+                      "set-up.  A word that starts with -- and is no host option is refused; "
+                      "after a word -- every word goes to the show as it stands.\n\nHost "
+                      "options:\n";
     for (const OptionSpec& spec : option_specs) {
         std::string left = std::string("  ") + spec.name;
         if (spec.value_name) left += std::string(" ") + spec.value_name;

@@ -1,6 +1,8 @@
 // The host's own command-line options, taken off the command line before the
-// show sees it (as GUI toolkits do).  Everything else reaches the show
-// unchanged and in order, argv[0] first.
+// show sees it (as GUI toolkits do).  Bare and single-dash words reach the
+// show unchanged and in order, argv[0] first; so do the word "--" and every
+// word after it.  Any other word that starts with "--" must be a host option:
+// a misspelled one is refused, naming the nearest.
 #pragma once
 
 #include <string>
@@ -22,15 +24,17 @@ struct HostOptions {
     double max_time_s = 900;
     bool no_mouse = false;
     bool no_sound = false;
-    std::string data; // --data DIR; empty: the current folder
+    std::string data;     // --data DIR; empty: the current folder
+    std::string start_at; // --start-at POINT; empty: the beginning
+    bool watch = false;   // --watch: start again when the show's files change
     bool fullscreen = false;
     int scale = 3; // window of 320N x 240N
     bool help = false;
     bool version = false;
 };
 
-// False with a one-line message in `error` for a bad host option (a missing
-// or malformed value).  `show_args` receives argv[0] and every argument that
+// False with a one-line message in `error` for a bad host option (unknown,
+// or a missing or malformed value).  `show_args` receives argv[0] and every argument that
 // is not a host option; its pointers point into argv.
 bool parse_host_options(int argc, char** argv, HostOptions& options, std::vector<char*>& show_args,
                         std::string& error);

@@ -76,6 +76,12 @@ int sound_load_module(const char* path, SoundModule** out);
 // Plays from order 0, row 0; the song loops forever from where the module
 // says.  extra_channels must be 0 or more and is not used.
 int sound_play_module(SoundModule* module, int extra_channels, SoundPlayHandle* out);
+// Plays as sound_play_module does, from row `row` of position `position` of
+// the order list (both from 0), in the state the song has there: tempo,
+// volumes and the notes still sounding.  For a run that starts the show past
+// its opening (--start-at); a point outside the song plays from its start.
+int sound_play_module_from(SoundModule* module, std::int32_t position, std::int32_t row,
+                           SoundPlayHandle* out);
 // What the listener hears now (the device's latency taken into account).
 int sound_get_play_info(SoundPlayHandle handle, SoundPlayInfo* out);
 // 64 is full volume; changes are ramped over a few milliseconds (no clicks).

@@ -48,7 +48,7 @@ std::unique_ptr<ShowHost> open_window(const HostStart& start, int& status, std::
 
 } // namespace
 
-const HostKind WindowHost::kind{false, &open_window};
+const HostKind WindowHost::kind{false, &open_window, &watch_show};
 const HostKind& interactive_host = WindowHost::kind;
 
 std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::string& error) {

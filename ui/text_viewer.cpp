@@ -1,5 +1,7 @@
 #include "ui/text_viewer.h"
 
+#include <algorithm>
+
 #include "gfx/bitmap.h"
 #include "gfx/font.h"
 #include "gfx/screen.h"
@@ -36,27 +38,38 @@ std::unique_ptr<Bitmap> background_under(std::int32_t sprite, std::int32_t x, st
     return background;
 }
 
-} // namespace
-
-void open_text_entry(const char* entry_name) {
+void view_text_entry(const char* entry_name, std::int32_t first_page, bool at_once) {
     Presentation& p = presentation();
     hide_cursor();
     // The reader takes the stream; building the document consumes the reader,
     // its stream and the entry's file.
     auto document = std::make_unique<TextDocument>(new LineReader(p.archive->open(entry_name)));
-    run_text_viewer(*document);
+    run_text_viewer(*document, first_page, at_once);
     document.reset();
     p.viewer.viewed_document = nullptr;
     reveal(DissolveOrder::descending, *p.menu_picture);
 }
 
-void run_text_viewer(TextDocument& document) {
+} // namespace
+
+void open_text_entry(const char* entry_name) {
+    view_text_entry(entry_name, 0, false);
+}
+
+void open_text_entry_at(const char* entry_name, std::int32_t page) {
+    view_text_entry(entry_name, page, true);
+}
+
+void run_text_viewer(TextDocument& document, std::int32_t first_page, bool at_once) {
     Presentation& p = presentation();
     ViewerState& v = p.viewer;
     v.current_page = 0;
     {
-        std::unique_ptr<Bitmap> picture = build_first_page(document);
-        reveal(DissolveOrder::ascending, *picture);
+        std::unique_ptr<Bitmap> picture = build_page(document, first_page);
+        if (at_once)
+            picture->draw_on(*p.screen, 0, 0);
+        else
+            reveal(DissolveOrder::ascending, *picture);
     }
 
     RegionList list(p.mouse);
@@ -79,6 +92,10 @@ void run_text_viewer(TextDocument& document) {
 }
 
 std::unique_ptr<Bitmap> build_first_page(TextDocument& document) {
+    return build_page(document, 0);
+}
+
+std::unique_ptr<Bitmap> build_page(TextDocument& document, std::int32_t page_number) {
     Presentation& p = presentation();
     ViewerState& v = p.viewer;
     if (v.backgrounds_pending) {
@@ -86,16 +103,18 @@ std::unique_ptr<Bitmap> build_first_page(TextDocument& document) {
         v.down_background = background_under(down_normal_sprite, down_x, down_y);
         v.backgrounds_pending = false;
     }
-    v.current_page = 0;
     v.last_page = page_count(document, lines_per_page) - 1;
+    v.current_page = std::max(0, std::min(page_number, v.last_page));
     v.viewed_document = &document;
 
     auto page = std::make_unique<Bitmap>(p.screen->width, p.screen->height);
     p.viewer_picture->blit_to(*page, 0, 0);
-    draw_page_lines(document, *page, *p.font, 0);
-    // More than one page, or no line at all: the down arrow shows.
+    draw_page_lines(document, *page, *p.font, v.current_page * lines_per_page);
+    // More pages, or no line at all: the down arrow shows; a page after the
+    // first shows the up arrow too.
     if (v.current_page != v.last_page)
         p.button_sprites->get(down_normal_sprite)->blit_to(*page, down_x, down_y);
+    if (v.current_page > 0) p.button_sprites->get(up_normal_sprite)->blit_to(*page, up_x, up_y);
     return page;
 }
 

@@ -10,12 +10,12 @@ namespace platform::sound {
 
 Renderer::Renderer() : positions_(sample_rate), gain_(ramp_frames) {}
 
-void Renderer::attach(SoundModule* module) {
+void Renderer::attach(SoundModule* module, SongPoint from) {
     module_ = module;
     frames_.store(0, std::memory_order_release);
     SongPoint start;
     if (module_) {
-        module_->restart();
+        module_->restart(from.order, from.row);
         start = module_->point();
     }
     positions_.reset(start);

@@ -25,9 +25,9 @@ class Renderer {
 
     Renderer();
 
-    // While no device pulls frames: plays `module` from its start (frame 0),
-    // or nothing with null.
-    void attach(SoundModule* module);
+    // While no device pulls frames: plays `module` from `from` (its order
+    // and row; its start by default) as frame 0, or nothing with null.
+    void attach(SoundModule* module, SongPoint from = {});
     SoundModule* module() const { return module_; }
 
     // The pulling thread: renders `frames` frames (silence with no module).

@@ -274,13 +274,16 @@ int sound_load_module(const char* path, SoundModule** out) {
     return sound_ok;
 }
 
-int sound_play_module(SoundModule* module, int extra_channels, SoundPlayHandle* out) {
+namespace {
+
+// Both ways of playing; `arguments_ok` is what the caller's own arguments say.
+int play_from(SoundModule* module, sound::SongPoint from, bool arguments_ok, SoundPlayHandle* out) {
     Kit& k = kit();
     if (!k.initialised) sound_error_exit(sound_err_not_initialised);
-    if (!out || extra_channels < 0) sound_error_exit(sound_err_bad_argument);
+    if (!out || !arguments_ok) sound_error_exit(sound_err_bad_argument);
     if (!known(module)) sound_error_exit(sound_err_bad_module);
     if (k.playing) sound_error_exit(sound_err_already_playing);
-    k.renderer.attach(module);
+    k.renderer.attach(module, from);
     k.last_heard = -1;
     k.playing = module;
     k.handle = k.next_handle++;
@@ -291,6 +294,17 @@ int sound_play_module(SoundModule* module, int extra_channels, SoundPlayHandle* 
     }
     *out = k.handle;
     return sound_ok;
+}
+
+} // namespace
+
+int sound_play_module(SoundModule* module, int extra_channels, SoundPlayHandle* out) {
+    return play_from(module, sound::SongPoint{}, extra_channels >= 0, out);
+}
+
+int sound_play_module_from(SoundModule* module, std::int32_t position, std::int32_t row,
+                           SoundPlayHandle* out) {
+    return play_from(module, sound::SongPoint{position, 0, row}, position >= 0 && row >= 0, out);
 }
 
 int sound_get_play_info(SoundPlayHandle handle, SoundPlayInfo* out) {

@@ -87,9 +87,12 @@ int SoundModule::load_bytes(const std::uint8_t* data, std::size_t size,
     return sound_ok;
 }
 
-void SoundModule::restart() {
+void SoundModule::restart(std::int32_t order, std::int32_t row) {
     std::lock_guard lock(mutex_);
     openmpt_module_set_position_order_row(mod_, 0, 0);
+    if (order == 0 && row == 0) return;
+    openmpt_module_ctl_set_boolean(mod_, "seek.sync_samples", 1);
+    openmpt_module_set_position_order_row(mod_, order, row);
 }
 
 std::size_t SoundModule::render(float* stereo, std::size_t frames, int rate,

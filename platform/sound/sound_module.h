@@ -28,8 +28,10 @@ class SoundModule {
     SoundModule& operator=(const SoundModule&) = delete;
     ~SoundModule();
 
-    // Back to order 0, row 0.
-    void restart();
+    // To (order, row), by default the start; a point past the song's end
+    // leaves it at its start.  Away from the start the song is put in the
+    // state it has there, the notes still sounding included.
+    void restart(std::int32_t order = 0, std::int32_t row = 0);
     // Renders interleaved float stereo; returns the frames rendered (fewer
     // only if the player fails) and, in `last`, the point of the last one.
     std::size_t render(float* stereo, std::size_t frames, int rate, sound::SongPoint* last);

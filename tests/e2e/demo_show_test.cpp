@@ -29,6 +29,7 @@
 
 #include "run_show.h"
 #include "shared_runs.h"
+#include "viewer_page.h"
 
 namespace {
 
@@ -259,19 +260,14 @@ TEST_F(DemoShow, SlidesLeaveAtTheirMusicPoints) {
 // some frame equals the viewer picture with that page's lines drawn in the
 // show's font.
 TEST_F(DemoShow, TheTourShowsEveryPageOfEveryText) {
-    const Bytes viewer_pixels = picture("menu2.raw");
-    Bytes fnt = picture("font.fnt");
-    IMEMFILE font_bytes(fnt);
-    Font font(font_bytes);
+    const e2e::ViewerPages viewer(*archive);
     int pages_seen = 0;
     for (const char* name : entry_names) {
         TextDocument document(new LineReader(archive->open(name)));
         const int pages = page_count(document, viewer_layout::lines_per_page);
         ASSERT_GT(pages, 0) << name;
         for (int page = 0; page < pages; ++page) {
-            Bitmap expected(screen_width, screen_height);
-            std::copy(viewer_pixels.begin(), viewer_pixels.end(), expected.pixels.get());
-            draw_page_lines(document, expected, font, page * viewer_layout::lines_per_page);
+            const Bitmap expected = viewer.page(document, page);
             const std::uint64_t want = e2e::text_area_digest(expected.pixels.get());
             bool seen = false;
             for (const FrameLine& f : frames)

@@ -59,9 +59,13 @@ int best_lag(const std::vector<std::int16_t>& a, const std::vector<std::int16_t>
 TEST(Recording, PicturesAndMusicKeepTimeWithTheCaptureAndTheWav) {
     qvtest::TempDir folder;
     const std::string video = folder.file("show.mp4");
-    const ShowRun run = e2e::run_show(folder, {"--record", video, "--record-size", "320x240",
-                                               "--audio-out", folder.file("music.wav")});
+    const ShowRun run = [&] {
+        const qvtest::ScopedUmask mask(027);
+        return e2e::run_show(folder, {"--record", video, "--record-size", "320x240", "--audio-out",
+                                      folder.file("music.wav")});
+    }();
     ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(qvtest::file_mode(video), 0640u); // 0666 less the umask
     EXPECT_NE(run.err.find("recorded "), std::string::npos) << run.err;
     ASSERT_FALSE(run.frames.empty());
 

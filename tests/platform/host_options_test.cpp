@@ -61,15 +61,14 @@ TEST(HostOptionsTest, ARecordingIsMadeHeadless) {
 }
 
 TEST(HostOptionsTest, TakesEveryHostOptionOffAndLeavesTheRestInOrder) {
-    const Parsed p = parse({"-s",          "--headless", "--script",
-                            "in.txt",      "x",          "--capture=out",
-                            "--audio-out", "a.wav",      "--max-time",
-                            "12.5",        "--no-mouse", "--no-sound",
-                            "--data",      "d",          "--fullscreen",
-                            "--scale=5",   "--unknown",  "--max-time-ish",
-                            "-",           "--",         "y"});
+    const Parsed p = parse(
+        {"-s",          "--headless", "--script",     "in.txt",    "x",          "--capture=out",
+         "--audio-out", "a.wav",      "--max-time",   "12.5",      "--no-mouse", "--no-sound",
+         "--data",      "d",          "--fullscreen", "--scale=5", "-",          "--",
+         "y",           "--unknown",  "--headless"});
     ASSERT_TRUE(p.ok) << p.error;
-    EXPECT_EQ(p.show, "-s x --unknown --max-time-ish - -- y");
+    // After "--", words that look like options are the show's too.
+    EXPECT_EQ(p.show, "-s x - -- y --unknown --headless");
     EXPECT_EQ(&chosen_host(p.options), &HeadlessHost::kind);
     EXPECT_EQ(p.options.script, "in.txt");
     EXPECT_EQ(p.options.capture, "out");
@@ -118,7 +117,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadOption{{"--scale", "0"}, "--scale needs a whole number from 1 to 16, found '0'"},
         BadOption{{"--scale", "17"}, "--scale needs a whole number from 1 to 16, found '17'"},
         BadOption{{"--scale", "2.5"}, "--scale needs a whole number from 1 to 16, found '2.5'"},
-        BadOption{{"--headless=yes"}, "--headless takes no value"}));
+        BadOption{{"--headless=yes"}, "--headless takes no value"},
+        // A word that starts with -- and is no host option never reaches the
+        // show: the nearest option is named, a slip being one or two edits.
+        BadOption{{"--captrue", "out"}, "unknown option --captrue; did you mean --capture?"},
+        BadOption{{"--headles"}, "unknown option --headles; did you mean --headless?"},
+        BadOption{{"--data", "d", "--nosound"},
+                  "unknown option --nosound; did you mean --no-sound?"},
+        BadOption{{"--max_time=5"}, "unknown option --max_time; did you mean --max-time?"},
+        BadOption{{"--record-szie", "1x1"},
+                  "unknown option --record-szie; did you mean --record-size?"},
+        BadOption{{"--scrip", "s.txt"}, "unknown option --scrip; did you mean --script?"},
+        BadOption{{"--full"}, "unknown option --full; did you mean --fullscreen?"},
+        BadOption{{"--HELP"}, "unknown option --HELP; did you mean --help?"},
+        BadOption{{"-s", "--max-time-ish"},
+                  "unknown option --max-time-ish; did you mean --max-time?"},
+        BadOption{{"---headless"}, "unknown option ---headless; did you mean --headless?"}));
 
 // The help follows the options table: every row has its line, in the
 // table's order, and the parser knows every row.

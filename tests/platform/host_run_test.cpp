@@ -163,12 +163,13 @@ TEST(HostRunTest, ShowArgumentsArriveUnchangedAndDataIsEntered) {
     std::filesystem::create_directory(scratch.file("data"));
     const RunResult r =
         run_child({trial, "-s", "--headless", "--data", scratch.file("data"), "--script=" + script,
-                   "where", "anything", "--no-such-option", "--capture", "rel"},
+                   "where", "anything", "--capture", "rel", "--", "--no-such-option"},
                   scratch);
     EXPECT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> lines = split_lines(r.out);
     ASSERT_GE(lines.size(), 2u) << r.out;
-    EXPECT_EQ(lines[0], "args: -s where anything --no-such-option");
+    // After "--" even a word that looks like an option is the show's.
+    EXPECT_EQ(lines[0], "args: -s where anything -- --no-such-option");
     // The show runs inside --data...
     EXPECT_EQ(lines[1], "where: " + scratch.file("data"));
     // ...but a relative --capture is the caller's, not inside --data.
@@ -223,6 +224,24 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 "qv_trial: --scale needs a whole number from 1 to 16, found '0'\n"
                 "Try 'qv_trial --help'.\n"},
+        // A misspelled option neither runs the show nor makes the capture.
+        Refusal{{"--headless", "--captrue", "@/cap"},
+                2,
+                "qv_trial: unknown option --captrue; did you mean --capture?\n"
+                "Try 'qv_trial --help'.\n"},
+        Refusal{{"--headless", "--no-such-option"},
+                2,
+                "qv_trial: unknown option --no-such-option; did you mean --no-sound?\n"
+                "Try 'qv_trial --help'.\n"},
+        // A headless run ends by itself: there is nothing to watch for.
+        Refusal{{"--headless", "--watch", "--capture", "@/cap"},
+                2,
+                "qv_trial: --watch needs the window: a headless run ends by itself; run it again "
+                "after a change\n"},
+        Refusal{{"--watch"}, 2, "qv_trial: --watch: this show names no files to watch\n"},
+        Refusal{{"--start-at", "menu"},
+                2,
+                "qv_trial: --start-at: this show has no points to start at\n"},
         Refusal{{"--script", "@/a-file"},
                 2,
                 "qv_trial: --script needs --headless (a window takes its input from you)\n"},
@@ -236,6 +255,98 @@ INSTANTIATE_TEST_SUITE_P(
                 4,
                 "qv_trial: no display to open a window on (x11 not available); use --headless "
                 "to run without one\n"}));
+
+// A capture into the folder of an earlier one replaces it: every frame
+// listed is there and nothing else, however many frames the earlier run wrote.
+TEST(HostRunTest, ACaptureReplacesAnEarlierOne) {
+    TempDir scratch;
+    const std::string capture = scratch.file("cap");
+    std::filesystem::create_directory(capture);
+    for (const char* old : {"000001.png", "000999.png", "1234567.png", "frames.tsv"})
+        scratch.write(std::string("cap/") + old, "from an earlier run");
+    const RunResult r = run_scripted(scratch, capture);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = split_lines(read_text(capture + "/frames.tsv"));
+    ASSERT_GE(lines.size(), 2u);
+    std::vector<std::string> expected = {"frames.tsv"};
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%06lld.png", std::stoll(lines[i]));
+        expected.push_back(name);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(file_names(capture), expected);
+    EXPECT_NE(read_text(capture + "/000001.png"), "from an earlier run");
+}
+
+// The capture's frames and index and the WAV file get the mode the umask
+// leaves of 0666, as any program's files do.
+TEST(HostRunTest, FilesItWritesHonourTheUmask) {
+    const struct { mode_t umask, mode; } cases[] = {{022, 0644}, {027, 0640}, {002, 0664}};
+    for (const auto& c : cases) {
+        TempDir scratch;
+        RunResult r;
+        {
+            const ScopedUmask mask(c.umask);
+            r = run_child({trial, "--headless", "--max-time", "0.5", "--capture",
+                           scratch.file("cap"), "--audio-out", scratch.file("music.wav")},
+                          scratch);
+        }
+        ASSERT_EQ(r.status, 3) << r.err;
+        for (const char* file : {"cap/frames.tsv", "cap/000001.png", "music.wav"})
+            EXPECT_EQ(file_mode(scratch.file(file)), c.mode)
+                << file << " under umask 0" << std::oct << c.umask;
+    }
+}
+
+// What a capture folder may not hold: anything that is not a regular file
+// named as a capture's are.  Refused before the show starts, status 2, and
+// nothing in the folder is touched, the earlier capture's files included.
+struct ForeignEntry {
+    const char* name;
+    enum Kind { file, folder, link } kind;
+    const char* what; // as the message names it
+};
+
+class CaptureFolderTest : public ::testing::TestWithParam<ForeignEntry> {};
+
+TEST_P(CaptureFolderTest, HoldingAnythingButACaptureIsRefused) {
+    TempDir scratch;
+    const std::string capture = scratch.file("cap");
+    std::filesystem::create_directory(capture);
+    scratch.write("cap/000001.png", "earlier frame");
+    scratch.write("cap/frames.tsv", "earlier index");
+    const std::string outside = scratch.write("outside.png", "not the capture's");
+    const ForeignEntry& e = GetParam();
+    const std::string path = capture + "/" + e.name;
+    if (e.kind == ForeignEntry::file) scratch.write(std::string("cap/") + e.name, "mine");
+    if (e.kind == ForeignEntry::folder) std::filesystem::create_directory(path);
+    if (e.kind == ForeignEntry::link) std::filesystem::create_symlink(outside, path);
+    const std::vector<std::string> before = file_names(capture);
+
+    const RunResult r = run_scripted(scratch, capture);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "qv_trial: --capture: " + capture + " holds " + e.what + e.name +
+                         ", which no capture writes; name an empty folder, a new one, or one "
+                         "that holds only an earlier capture (NNNNNN.png and frames.tsv), which "
+                         "is replaced\n");
+    EXPECT_EQ(file_names(capture), before);
+    EXPECT_EQ(read_text(capture + "/000001.png"), "earlier frame");
+    EXPECT_EQ(read_text(capture + "/frames.tsv"), "earlier index");
+    EXPECT_EQ(read_text(outside), "not the capture's");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Foreign, CaptureFolderTest,
+    ::testing::Values(ForeignEntry{"notes.txt", ForeignEntry::file, ""},
+                      ForeignEntry{".hidden", ForeignEntry::file, ""},
+                      ForeignEntry{"00001.png", ForeignEntry::file, ""}, // five digits
+                      ForeignEntry{"000002.PNG", ForeignEntry::file, ""},
+                      ForeignEntry{"frames.tsv~", ForeignEntry::file, ""},
+                      ForeignEntry{"000002.png", ForeignEntry::folder, "the folder "},
+                      ForeignEntry{"000003.png", ForeignEntry::link, "the link "},
+                      ForeignEntry{"keep", ForeignEntry::folder, "the folder "}));
 
 TEST(HostRunTest, HelpAndVersionPrintAndExit) {
     TempDir scratch;

@@ -14,8 +14,8 @@
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/virtual_display.h"
+#include "tests/support/x_window_close.h"
 #include "trial_picture.h"
-#include "x_window_close.h"
 
 using namespace qvtest;
 
@@ -69,11 +69,15 @@ TEST(WindowSmokeTest, TrialShowInARealWindow) {
     ASSERT_FALSE(display.name().empty()) << "no X server could be started\n"
                                          << display.server_errors();
 
-    // Started from its own folder, with a pictures folder of its own.
+    // Started from its own folder, with a pictures folder of its own, under a
+    // umask that the screenshots' mode shows.
     const std::filesystem::path start = work.path() / "start", pictures = work.path() / "pictures";
     std::filesystem::create_directory(start);
-    const Child show =
-        start_trial(display, work, start.string(), {"XDG_PICTURES_DIR=" + pictures.string()});
+    const Child show = [&] {
+        const ScopedUmask mask(027);
+        return start_trial(display, work, start.string(),
+                           {"XDG_PICTURES_DIR=" + pictures.string()});
+    }();
     ASSERT_GT(show.pid, 0);
     const auto show_says = [&](const std::string& line) {
         return read_text(show.out_path).find(line + "\n") != std::string::npos;
@@ -160,6 +164,7 @@ TEST(WindowSmokeTest, TrialShowInARealWindow) {
         ASSERT_EQ(png.width, 320);
         ASSERT_EQ(png.height, 200);
         EXPECT_EQ(png.pixels[5 * 320 + 300], trial::colour_at(300, 5));
+        EXPECT_EQ(file_mode(path.string()), 0640u); // 0666 less the umask
     }
 }
 

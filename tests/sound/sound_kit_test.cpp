@@ -81,6 +81,38 @@ TEST_F(SoundKit, HeadlessPositionFollowsVirtualTimeExactly) {
     EXPECT_GT(polls, 3000);
 }
 
+// A run that starts past the opening plays from a later point: the
+// position heard from time 0 is that point's, and the song goes on and
+// loops from there as ever.  A point the song does not have is its start.
+TEST_F(SoundKit, PlayingFromAPointStartsThereAndGoesOn) {
+    const std::vector<std::uint8_t> orders = {2, 0, 1};
+    const struct {
+        std::int32_t position, row;
+        std::int64_t first_row; // counted from order 0, row 0
+    } cases[] = {{1, 32, 64 + 32}, {2, 0, 128}, {0, 5, 5}, {3, 0, 0}, {1, 64, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.position) + " " + std::to_string(c.row));
+        fresh(SoundHostMode::headless);
+        std::string path =
+            sound_test::write_song(scratch, "kit.s3m", sound_test::song(4, 3, orders));
+        ASSERT_EQ(sound_init(), sound_ok);
+        SoundModule* m = nullptr;
+        ASSERT_EQ(sound_load_module(path.c_str(), &m), sound_ok);
+        SoundPlayHandle h = 0;
+        ASSERT_EQ(sound_play_module_from(m, c.position, c.row, &h), sound_ok);
+        while (now() < 30 * dot_clock_hz) {
+            SoundPlayInfo info;
+            ASSERT_EQ(sound_get_play_info(h, &info), sound_ok);
+            const std::int64_t rows = c.first_row + now() / ticks_per_row;
+            ASSERT_EQ(info.position * 64 + info.row, rows % (3 * 64)) << now();
+            ASSERT_EQ(info.pattern, orders[std::size_t(info.position)]);
+            for (int i = 0; i < 97; ++i)
+                idle();
+        }
+        sound_close();
+    }
+}
+
 TEST_F(SoundKit, LoadErrorsHaveTheirOwnCodes) {
     namespace fs = std::filesystem;
     const std::string dir = scratch.path().string() + "/";
@@ -170,6 +202,15 @@ TEST_F(SoundKit, FailuresOfPlayAndStopEndTheProgram) {
             sound_stop_module(m);
         },
         ::testing::ExitedWithCode(255), "^MIDAS Error: the module is not playing\n$");
+    EXPECT_EXIT(
+        {
+            SoundModule* m = nullptr;
+            play(song, &m);
+            sound_stop_module(m);
+            SoundPlayHandle again;
+            sound_play_module_from(m, 0, -1, &again);
+        },
+        ::testing::ExitedWithCode(255), "^MIDAS Error: invalid argument to the sound kit\n$");
 }
 
 // A missing archive entry, no mouse, a signal or a closed window all end the

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +42,26 @@ struct Child {
     pid_t pid = -1;
     std::string out_path, err_path;
 };
+
+// The file-mode creation mask that the children started while it lives
+// inherit (the test's own files are made under it too); the earlier mask
+// comes back at its end.
+class ScopedUmask {
+  public:
+    explicit ScopedUmask(mode_t mask) : earlier_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(earlier_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+  private:
+    mode_t earlier_;
+};
+
+// The permission bits of a file (0 when it is not there).
+inline mode_t file_mode(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
 
 // The full path of a program on PATH, or "".
 inline std::string find_program(const std::string& program) {
@@ -93,6 +114,17 @@ inline Child spawn_child(const Spawn& s) {
         c.pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return c;
+}
+
+// Polls `done` until it holds or `limit` passes; no timing is asserted, the
+// limit only keeps a broken run from hanging.
+template <class Done> bool wait_until(Done done, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 // Exit status (0-255), 128 + signal for a killed child, or -1 when it had

@@ -12,17 +12,6 @@
 
 namespace qvtest {
 
-// Polls `done` until it holds or `limit` passes; no timing is asserted, the
-// limit only keeps a broken run from hanging.
-template <class Done> bool wait_until(Done done, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 class VirtualDisplay {
   public:
     // The server picks a free display number itself and says which once it

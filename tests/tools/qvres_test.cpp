@@ -140,9 +140,9 @@ TEST(Qvres, HelpAllHoldsEveryCommandItsOptionsAndNotes) {
          {"\nqvres list ARCHIVE:\n", "\nqvres cat ARCHIVE NAME:\n",
           "\nqvres extract ARCHIVE DIR [--png]:\n  Write every entry",
           "\n  --png         also write PNG views", "\n  Entries whose names are empty",
-          "\nqvres pack ARCHIVE MANIFEST:\n", "\n    file  (any other)  the source file",
-          "\nqvres verify ARCHIVE:\n", "\nqvres check FILE [--module TEXT]:\n",
-          "\n  --module TEXT  the song", "\n  --version "})
+          "\nqvres pack ARCHIVE MANIFEST [--watch]:\n", "\n  --watch       pack, then pack again",
+          "\n    file  (any other)  the source file", "\nqvres verify ARCHIVE:\n",
+          "\nqvres check FILE [--module TEXT]:\n", "\n  --module TEXT  the song", "\n  --version "})
         EXPECT_NE(all.out.find(part), std::string::npos) << part << "\n" << all.out;
     // The help flags themselves are the tool's, not each command's.
     EXPECT_EQ(all.out.find("  --help-all    Print"), std::string::npos) << all.out;

@@ -88,6 +88,49 @@ TEST_F(TextViewerTest, FirstPageCarriesThirteenLinesAndTheDownArrowWhenThereIsMo
     }
 }
 
+// Any page's picture is the page as a turn to it leaves the screen: the up
+// arrow from the second page on, the down arrow before the last; a page past
+// the last is the last.
+TEST_F(TextViewerTest, ABuiltPageCarriesItsLinesAndTheArrowsOfItsPlace) {
+    struct Case {
+        int lines, page, shown;
+        Arrow up, down;
+    };
+    const Case cases[] = {
+        {27, 0, 0, Arrow::none, Arrow::normal}, {27, 1, 1, Arrow::normal, Arrow::normal},
+        {27, 2, 2, Arrow::normal, Arrow::none}, {27, 7, 2, Arrow::normal, Arrow::none},
+        {14, 1, 1, Arrow::normal, Arrow::none}, {0, 3, 0, Arrow::none, Arrow::normal}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lines) + " lines, page " + std::to_string(c.page));
+        auto document = document_of(c.lines);
+        const std::unique_ptr<Bitmap> page = build_page(*document, c.page);
+        EXPECT_EQ(presentation().viewer.current_page, c.shown);
+        EXPECT_EQ(difference(pixels_of(*page), page_image(c.shown, c.lines, c.up, c.down)), "");
+    }
+}
+
+// Opened at a page, the viewer shows it at once instead of dissolving in:
+// the first frame after the call holds the whole page (a dissolve takes 86).  From there it turns
+// and closes as ever.
+TEST_F(TextViewerTest, OpenedAtAPageItShowsItAtOnceAndGoesOnFromThere) {
+    Pixels first_frame;
+    input.on_frame = [&](std::int64_t) {
+        if (first_frame.empty()) first_frame = display();
+    };
+    input.move(0, 100, 50); // upper half: the up arrow
+    expect_at(500, 1, 27, Arrow::hover, Arrow::normal);
+    input.click(1000, 1);
+    expect_at(1500, 0, 27, Arrow::none, Arrow::normal);
+    input.click(2000, 2);
+    open_text_entry_at("t27", 1);
+    EXPECT_FALSE(input.timed_out);
+    // By the first retrace's end the loop has drawn the cursor.
+    EXPECT_EQ(difference(first_frame, with_cursor(page_image(1, 27, Arrow::normal, Arrow::normal))),
+              "");
+    EXPECT_EQ(difference(display(), pixels_of(*menu_picture)), "");
+    EXPECT_EQ(presentation().viewer.up_button, nullptr);
+}
+
 TEST_F(TextViewerTest, FourteenLinesTurnForwardAndBack) {
     input.move(0, 100, 150);
     expect_at(1500, 0, 14, Arrow::none, Arrow::hover);

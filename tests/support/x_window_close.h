@@ -1,5 +1,6 @@
 // Closing a window as a window manager does (WM_DELETE_WINDOW), for the
-// windowed smoke test.  Kept apart: Xlib's macros clash with GoogleTest's.
+// tests that open real windows (library qv_test_x11).  Kept apart: Xlib's macros clash with
+// GoogleTest's.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "x_window_close.h"
+#include "tests/support/x_window_close.h"
 
 #include <X11/Xlib.h>
 

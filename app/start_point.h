@@ -1,0 +1,42 @@
+// Where a run starts the show.  The 1997 show always starts at its
+// beginning; an author who wants to see a page, the menu or the closing
+// again asks the host for a later point (--start-at), and the show starts
+// there in the state it would have had: pictures, palettes and sprites
+// loaded, the menu built, the song playing from where it would be.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct StartPoint {
+    // In the show's order.  `text` is a page of a menu entry's text, over the
+    // built menu.
+    enum Where : std::uint8_t { beginning, menu, text, closing, logo };
+    Where where = beginning;
+    int entry = -1;        // text: the menu entry whose text is open (entry_names)
+    std::int32_t page = 0; // text: its page, from 0
+};
+
+// Reads a point as --start-at gives it: "menu", "closing", "logo", "ENTRY"
+// or "ENTRY:PAGE", ENTRY one of the menu's texts (entry_names, A-Z folded)
+// and PAGE from 1; "" is the beginning.  False with one line in `why`
+// saying what is allowed.
+bool read_start_point(const std::string& text, StartPoint& point, std::string& why);
+
+// The check the host runs before anything starts (platform/authoring.h),
+// in the data folder: the point reads, and a page is one its text has in
+// the archive (a text that cannot be read there is the show's own error
+// when it opens it).
+bool check_start_point(const char* text, std::string& why);
+
+// This run's start point: the host's --start-at, checked; the beginning
+// without it.
+StartPoint show_start_point();
+
+// The song's point at a start past the opening: the opening's last music
+// point, where the menu comes.
+struct MusicPoint {
+    std::int32_t position;
+    std::int32_t row;
+};
+MusicPoint song_point_at_menu();

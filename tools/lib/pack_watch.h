@@ -1,0 +1,38 @@
+// qvres pack --watch: the archive is packed again whenever one of the files
+// it is made from changes, so that a show maker sees an edit at once (with
+// quorvane --watch, which starts the show again when the archive is
+// replaced).
+//
+// The kernel tells of changes (inotify, on the folders that hold the files):
+// waiting costs no processor time and a change is seen within a tenth of a
+// millisecond.  Looking at the files' times instead costs a wake-up and a
+// stat of every file per look, and half a look's interval of delay on
+// average: over the demo show's 33 files, 0.75 % of a core for 9 ms (a look
+// every 20 ms), 0.07 % for 160 ms (every 250 ms).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+namespace qvtools {
+
+// Every file a pack of `manifest` reads: the manifest itself, the sources
+// its lines name and the sheet each font source names, in that order, each
+// once.  A manifest or font source that cannot be read names nothing more;
+// once mended it is read again.
+std::vector<std::filesystem::path> pack_inputs(const std::filesystem::path& manifest);
+
+// Calls `pack` (one whole pack, which says itself how it went), then again
+// each time one of pack_inputs(manifest) is written, replaced, touched or
+// removed: a burst of changes (an editor's several writes, a generator's
+// many files) counts once, `settle` after its last.  The inputs are listed
+// again after every pack, so a source the manifest names anew is watched
+// too; `archive`, what the pack writes, is never watched, even when the
+// manifest names it.  Ends on SIGINT or SIGTERM, never inside a pack, and
+// returns 0 (1 when the kernel cannot watch).  What it does is said on
+// standard output, what goes wrong on standard error.
+int pack_on_change(const std::filesystem::path& manifest, const std::filesystem::path& archive,
+                   const std::function<void()>& pack);
+
+} // namespace qvtools
