@@ -31,6 +31,17 @@ constexpr double ticks_to_seconds(Ticks t) {
     return double(t) / double(dot_clock_hz);
 }
 
+// When a host that sleeps wakes for an event at `to`, the next event being
+// at `next`: two events at most `merge` apart (the start and the end of a
+// retrace pulse, 95 us) cost one wake-up, at the later one, and the earlier
+// is delivered that late.  Never before its time; and with `merge` shorter
+// than the gap from a retrace end to the next pulse, never in a later frame
+// than its own.
+constexpr Ticks wake_merge_ticks = ms_to_ticks(1);
+constexpr Ticks wake_time(Ticks to, Ticks next, Ticks merge = wake_merge_ticks) {
+    return next > to && next - to <= merge ? next : to;
+}
+
 // Emulated time since the program started.
 Ticks now();
 

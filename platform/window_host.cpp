@@ -2,9 +2,11 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/frame_convert.h"
 #include "platform/host.h"
@@ -112,27 +114,33 @@ std::uint64_t WindowHost::ticks_to_perf(Ticks t) const {
     return (u / hz) * perf_hz_ + ((u % hz) * perf_hz_ + hz - 1) / hz;
 }
 
-// Input from the window arrives while idle() sleeps; the retrace edges are
-// the only events of the emulated clock (ShowHost::next_event).
+// The retrace edges are the only events of the emulated clock
+// (ShowHost::next_event), at least one a frame, so the host sleeps at most a
+// frame and takes the window's input when it wakes: the show reads input
+// only when idle() returns, so waking for each event as it comes would show
+// it no sooner.  One wake-up a frame: the start of the retrace pulse is slept
+// to with its end (wake_time).
 Ticks WindowHost::pass_time(Ticks, Ticks to) {
     input_held_ = false;
-    pump_events();
-    const std::uint64_t target = perf_origin_ + ticks_to_perf(to);
+    const std::uint64_t due = perf_origin_ + ticks_to_perf(to);
     std::uint64_t real = SDL_GetPerformanceCounter();
-    if (real > target) return catch_up(to, perf_to_ticks(real - perf_origin_) - to);
-    while (real < target) {
-        // Rounded up to whole milliseconds: rounding down would spin.
-        const std::uint64_t ms = ((target - real) * 1000 + perf_hz_ - 1) / perf_hz_;
-        SDL_Event e;
-        if (input_held_) {
-            SDL_Delay(Uint32(ms));
-        } else if (SDL_WaitEventTimeout(&e, int(ms))) {
-            handle(e);
-            pump_events();
+    if (real < due) {
+        const std::uint64_t wake =
+            perf_origin_ + ticks_to_perf(wake_time(to, next_retrace_edge(to)));
+        while (real < wake) {
+            std::this_thread::sleep_for(
+                std::chrono::nanoseconds((wake - real) * 1'000'000'000 / perf_hz_ + 1));
+            notice_interrupt();
+            real = SDL_GetPerformanceCounter();
         }
-        notice_interrupt();
-        real = SDL_GetPerformanceCounter();
     }
+    // The event that was slept past is delivered with no sleep and no new
+    // look at the window: it was looked at a moment ago.
+    if (real - pumped_ >= ticks_to_perf(wake_merge_ticks)) {
+        pump_events();
+        pumped_ = real;
+    }
+    if (real > due) return catch_up(to, perf_to_ticks(real - perf_origin_) - to);
     return to;
 }
 

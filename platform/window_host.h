@@ -67,6 +67,7 @@ class WindowHost : public ShowHost {
 
     std::uint64_t perf_origin_ = 0;
     std::uint64_t perf_hz_ = 1;
+    std::uint64_t pumped_ = 0; // when the window's events were last taken
 
     // Presents only frames that changed, and whatever changed after the
     // window itself did.

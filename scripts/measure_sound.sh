@@ -4,6 +4,8 @@
 #     what the sink plays (qv_heard_probe: a song of clicks, the sink's
 #     monitor recorded and placed on the steady clock with the server's
 #     timing); median and 95th percentile of the error;
+#   - the master volume: how late a change is heard at the sink
+#     (qv_heard_probe --volume); median and 95th percentile;
 #   - idle CPU of the windowed demo show (under Xvfb) over 10 s while the
 #     menu waits, with the music through the server and with --no-sound,
 #     per thread, and the server's own;
@@ -76,8 +78,9 @@ export DISPLAY=:$(<"$work/display")
 
 echo "machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"
 
-# 1. The heard position.
+# 1. The heard position, and how late the master volume is heard.
 "$probe" --seconds "$seconds"
+"$probe" --volume --seconds 10
 
 # CPU nanoseconds each thread of a process has run, one "name ns" a line.
 thread_ns() {

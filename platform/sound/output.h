@@ -24,6 +24,11 @@ class Output {
     virtual void keep_up() {}
     // Times the device ran out of frames to play (where it can tell).
     virtual int underruns() const { return 0; }
+    // The show's thread: the master volume (0..64) has changed.  A device
+    // that queues much more than the show's frame applies it itself where
+    // it is heard at once (and has the renderer play at full volume); the
+    // others hear it from the renderer's gain.
+    virtual void set_volume(int) {}
 };
 
 // The steady clock in nanoseconds, for devices that run in real time.

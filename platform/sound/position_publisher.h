@@ -26,8 +26,8 @@ struct SongPoint {
 
 class PositionPublisher {
   public:
-    // About 1.4 s of history at 32-frame sub-chunks and 48 kHz.
-    static constexpr std::size_t capacity = 2048;
+    // About 2.7 s of history at 32-frame sub-chunks and 48 kHz.
+    static constexpr std::size_t capacity = 4096;
 
     explicit PositionPublisher(int sample_rate);
 

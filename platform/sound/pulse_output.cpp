@@ -15,6 +15,11 @@ namespace {
 constexpr pa_sample_spec spec{PA_SAMPLE_S16LE, Renderer::sample_rate, 2};
 constexpr std::uint32_t bytes_per_frame = 4;
 
+// The song points published for what is queued are still there when it
+// is heard (twice over: the sink's own latency comes on top).
+static_assert(PositionPublisher::capacity * Renderer::sub_chunk_frames >=
+              2 * std::size_t(PulseOutput::latency_ms) * Renderer::sample_rate / 1000);
+
 std::uint32_t ms_to_bytes(int ms) {
     return std::uint32_t(Renderer::sample_rate / 1000 * ms) * bytes_per_frame;
 }
@@ -244,6 +249,21 @@ bool PulseOutput::start() {
     Locked lock(l.loop);
     written_ = 0;
     report_ns_ = -1;
+    // The server applies the master volume from here on.
+    renderer_.set_volume_by_device(true);
+    volume_ = renderer_.gain().volume();
+    base_known_ = false;
+    volume_changed_ = false;
+    pa_cvolume initial;
+    if (volume_ < GainRamp::full_volume) {
+        // A song started below full volume: from the first frame on, as a
+        // share of full volume (the listener's own is not known yet).
+        pa_cvolume_reset(&base_, spec.channels);
+        pa_cvolume_set(&initial, spec.channels,
+                       pa_sw_volume_from_linear(double(volume_) / GainRamp::full_volume));
+        base_known_ = true;
+        volume_changed_ = true;
+    }
     pa_proplist* props = pa_proplist_new();
     pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
     pa_channel_map map;
@@ -266,7 +286,7 @@ bool PulseOutput::start() {
     // sends timing reports on its own, more often at first.
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE);
     if (pa_stream_connect_playback(stream_, sink_.empty() ? nullptr : sink_.c_str(), &attr, flags,
-                                   nullptr, nullptr) < 0) {
+                                   volume_changed_ ? &initial : nullptr, nullptr) < 0) {
         close_stream();
         return false;
     }
@@ -280,6 +300,11 @@ bool PulseOutput::start() {
 }
 
 void PulseOutput::close_stream() {
+    if (base_query_) {
+        pa_operation_cancel(base_query_);
+        pa_operation_unref(base_query_);
+        base_query_ = nullptr;
+    }
     if (!stream_) return;
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
     pa_stream_set_write_callback(stream_, nullptr, nullptr);
@@ -289,11 +314,14 @@ void PulseOutput::close_stream() {
     if (pa_stream_get_state(stream_) == PA_STREAM_READY) pa_stream_disconnect(stream_);
     pa_stream_unref(stream_);
     stream_ = nullptr;
+    // Nothing pulls now: the renderer's gain is the volume again.
+    renderer_.set_volume_by_device(false);
 }
 
 void PulseOutput::stop() {
     if (!link_->loop) return;
     Locked lock(link_->loop);
+    put_back_volume();
     close_stream();
 }
 
@@ -352,6 +380,81 @@ void PulseOutput::publish_clock() {
     const std::int64_t heard = std::min(report_frame_, last);
     // A stream that is not playing (not started, or run dry) stays put.
     renderer_.positions().set_clock(heard, report_ns_, report_playing_ ? last : heard);
+}
+
+void PulseOutput::set_volume(int volume) {
+    if (!link_->loop) return;
+    Locked lock(link_->loop);
+    volume_ = volume;
+    apply_volume();
+}
+
+// With the main loop locked: the stream's volume in the server becomes
+// volume_ / 64 of the listener's own.
+void PulseOutput::apply_volume() {
+    if (!stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY) return;
+    if (volume_ == GainRamp::full_volume && !volume_changed_) return;
+    if (!base_known_) {
+        // Applied when the answer comes.
+        if (!base_query_)
+            base_query_ = pa_context_get_sink_input_info(
+                link_->context, pa_stream_get_index(stream_), &PulseOutput::on_base_volume, this);
+        return;
+    }
+    pa_cvolume v = base_;
+    if (volume_ < GainRamp::full_volume)
+        pa_sw_cvolume_multiply_scalar(
+            &v, &base_, pa_sw_volume_from_linear(double(volume_) / GainRamp::full_volume));
+    if (pa_operation* op = pa_context_set_sink_input_volume(
+            link_->context, pa_stream_get_index(stream_), &v, nullptr, nullptr))
+        pa_operation_unref(op);
+    volume_changed_ = volume_ < GainRamp::full_volume;
+    // Back to the listener's own: read it again before the next change, in
+    // case they change it meanwhile.
+    if (!volume_changed_) base_known_ = false;
+}
+
+// The main loop's thread: the listener's own volume for the stream.
+void PulseOutput::on_base_volume(pa_context*, const pa_sink_input_info* info, int eol, void* user) {
+    auto* self = static_cast<PulseOutput*>(user);
+    if (!eol) {
+        if (info) {
+            self->base_ = info->volume;
+            self->base_known_ = true;
+        }
+        return;
+    }
+    if (self->base_query_) {
+        pa_operation_unref(self->base_query_);
+        self->base_query_ = nullptr;
+    }
+    if (!self->base_known_) {
+        // No answer: a share of full volume.
+        pa_cvolume_reset(&self->base_, spec.channels);
+        self->base_known_ = true;
+    }
+    self->apply_volume();
+}
+
+// With the main loop locked, before the stream ends: the listener's own
+// volume goes back to the server (which may keep it for the next stream),
+// the stream silenced first so that what the sink still holds of it is not
+// heard louder.  Waits for the server to have it: the connection may close
+// next.
+void PulseOutput::put_back_volume() {
+    if (!stream_ || !volume_changed_ || pa_stream_get_state(stream_) != PA_STREAM_READY) return;
+    volume_changed_ = false;
+    if (pa_operation* op = pa_stream_cork(stream_, 1, nullptr, nullptr)) pa_operation_unref(op);
+    pa_operation* op = pa_context_set_sink_input_volume(
+        link_->context, pa_stream_get_index(stream_), &base_,
+        [](pa_context*, int, void* loop) {
+            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+        },
+        link_->loop);
+    if (!op) return;
+    wait_for(link_->loop, link_->context,
+             [op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
+    pa_operation_unref(op);
 }
 
 // Playing began or stopped: ask at once instead of at the next report.

@@ -22,6 +22,13 @@ void Renderer::attach(SoundModule* module, SongPoint from) {
     gain_.settle();
 }
 
+void Renderer::set_volume_by_device(bool by_device) {
+    // Back from a device's own volume: the current volume at once, with no
+    // ramp from what was last applied here.
+    if (!by_device) gain_.settle();
+    volume_by_device_.store(by_device, std::memory_order_relaxed);
+}
+
 void Renderer::render(std::int16_t* stereo, std::size_t frames) {
     if (!module_) {
         std::memset(stereo, 0, frames * 2 * sizeof *stereo);
@@ -35,7 +42,7 @@ void Renderer::render(std::int16_t* stereo, std::size_t frames) {
         SongPoint point;
         std::size_t got = module_->render(scratch_, n, sample_rate, &point);
         if (got < n) std::fill(scratch_ + 2 * got, scratch_ + 2 * n, 0.0f);
-        gain_.apply(scratch_, n);
+        if (!volume_by_device_.load(std::memory_order_relaxed)) gain_.apply(scratch_, n);
         float_to_s16(scratch_, stereo, 2 * n);
         std::int64_t last = frames_.load(std::memory_order_relaxed) + std::int64_t(n) - 1;
         positions_.publish(last, point);

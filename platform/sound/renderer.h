@@ -36,13 +36,19 @@ class Renderer {
     std::int64_t frames_rendered() const { return frames_.load(std::memory_order_acquire); }
 
     PositionPublisher& positions() { return positions_; }
+    // The master volume.  Its value is always the show's; it is applied
+    // here unless the device applies it itself.
     GainRamp& gain() { return gain_; }
+    // While no device pulls: the device applies the master volume itself,
+    // so render at full volume (true), or apply it here again (false).
+    void set_volume_by_device(bool by_device);
 
   private:
     SoundModule* module_ = nullptr;
     std::atomic<std::int64_t> frames_{0};
     PositionPublisher positions_;
     GainRamp gain_;
+    std::atomic<bool> volume_by_device_{false};
     float scratch_[2 * sub_chunk_frames];
 };
 

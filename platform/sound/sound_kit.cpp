@@ -332,6 +332,7 @@ int sound_set_master_volume(int volume) {
     if (!k.initialised) return sound_err_not_initialised;
     if (volume < 0 || volume > sound::GainRamp::full_volume) return sound_err_volume_range;
     k.renderer.gain().set_volume(volume);
+    if (k.output) k.output->set_volume(volume);
     return sound_ok;
 }
 

@@ -170,6 +170,79 @@ TEST(AudioServer, HeardPositionMatchesWhatTheSinkPlays) {
     EXPECT_LT(p95, 30.0) << r.out;
 }
 
+// The volume the server gives a new stream of the music role (what its
+// stream-restore module keeps for the role), as "NN%"; with `set`, the
+// stream's volume is set so before it ends, for the server to keep.
+std::string music_role_volume(const AudioServer& server, const TempDir& scratch,
+                              const std::string& set = "") {
+    Spawn spawn;
+    spawn.args = {find_program("pacat"), "--property=media.role=music", "/dev/zero"};
+    spawn.folder = scratch.path().string();
+    spawn.out_path = scratch.file("pacat.out");
+    spawn.err_path = scratch.file("pacat.err");
+    spawn.env = {server.env(), "LD_PRELOAD"};
+    const Child player = spawn_child(spawn);
+    std::string volume, index;
+    wait_until(
+        [&] {
+            const std::string list = server.client("pactl", {"list", "sink-inputs"}).out;
+            const std::size_t line = list.find("\tVolume: ");
+            const std::size_t slash = list.find(" / ", line);
+            const std::size_t percent = list.find('%', slash);
+            if (line == std::string::npos || slash == std::string::npos ||
+                percent == std::string::npos)
+                return false;
+            std::istringstream(list.substr(slash + 3, percent + 1 - slash - 3)) >> volume;
+            std::istringstream(server.client("pactl", {"list", "short", "sink-inputs"}).out) >>
+                index;
+            return true;
+        },
+        std::chrono::seconds(20));
+    if (!set.empty() && !index.empty()) {
+        server.client("pactl", {"set-sink-input-volume", index, set});
+        wait_until(
+            [&] {
+                const std::string list = server.client("pactl", {"list", "sink-inputs"}).out;
+                return list.find(" " + set + " ") != std::string::npos;
+            },
+            std::chrono::seconds(20));
+    }
+    ::kill(player.pid, SIGTERM);
+    wait_child(player, std::chrono::seconds(10));
+    return volume;
+}
+
+// The master volume is the stream's own volume in the server: a change is
+// heard at once, not after what the output keeps queued (measured: a median
+// of 1 ms, a 95th percentile of 2 to 6 ms; rendered into the 200 ms queue it
+// was 150 ms).  The bounds are loose on purpose (a busy machine delays the
+// server).  It is a share of the listener's own volume for the stream, and
+// that is what the server keeps for the next stream of its kind, however
+// low the song ended.
+TEST(AudioServer, TheMasterVolumeIsHeardAtOnceAndLeavesTheListenersOwn) {
+    if (!have_tools() || find_program("pacat").empty())
+        GTEST_SKIP() << "pulseaudio, parec, pacat or Xvfb not installed";
+    TempDir scratch, audio;
+    AudioServer server(audio, {{"out", ""}}, {"module-stream-restore"});
+    ASSERT_TRUE(server.up()) << server.log();
+    // The listener has turned music down to half.
+    EXPECT_EQ(music_role_volume(server, scratch, "50%"), "100%");
+    ASSERT_EQ(music_role_volume(server, scratch), "50%");
+
+    const RunResult r = run_child({QV_HEARD_PROBE, "--volume", "--seconds", "4"}, scratch,
+                                  {server.env(), "LD_PRELOAD", no_leak_check});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    double median = -1, p95 = -1;
+    const std::size_t at = r.out.find("lag median ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + at, "lag median %lf ms, p95 %lf ms", &median, &p95), 2);
+    EXPECT_NE(r.out.find("device default output"), std::string::npos) << r.out;
+    EXPECT_LT(median, 60.0) << r.out;
+    EXPECT_LT(p95, 100.0) << r.out;
+
+    EXPECT_EQ(music_role_volume(server, scratch), "50%");
+}
+
 // The windowed show plays through the server: what the sink plays is what
 // the headless show renders.  Then the server dies mid-show: the show says
 // so once, goes on silently with the song on time, no thread spins, and a

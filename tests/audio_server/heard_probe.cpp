@@ -1,19 +1,28 @@
-// How far the music position the show reads is from what the listener hears.
+// How far what the listener hears is from what the show publishes.
 //
-// Plays a song of clicks (one on every even row, rows of 120 ms) through the
-// sound kit's real output, as the windowed host would, and records the
-// sink's monitor at the same time.  The show's side: the steady-clock time
-// at which the published row becomes a click row.  The listener's side: the
-// click's onset in the recording, placed on the steady clock with the
-// server's timing.  Prints one line per click with --verbose, then
+// The music position: plays a song of clicks (one on every even row, rows of
+// 120 ms) through the sound kit's real output, as the windowed host would,
+// and records the sink's monitor at the same time.  The show's side: the
+// steady-clock time at which the published row becomes a click row.  The
+// listener's side: the click's onset in the recording, placed on the steady
+// clock with the server's timing.  Prints one line per click with
+// --verbose, then
 //   heard: CLICKS clicks, N matched; error median M ms, p95 P ms (|error|);
 //   signed median S ms; device D
 // The error is published minus heard: positive when the show is late.
 //
-//   qv_heard_probe [--seconds S] [--source NAME] [--verbose]
+// The master volume (--volume): plays a steady tone and steps the master
+// volume between 64 and 16 every 400 ms, as the show sets it, ending low.
+// The show's side: the steady-clock time of each sound_set_master_volume.
+// The listener's side: when the monitor's level (the peak of each
+// millisecond) is first past halfway between the two levels.  Prints
+//   volume: STEPS steps, N heard; lag median M ms, p95 P ms; device D
+//
+//   qv_heard_probe [--volume] [--seconds S] [--source NAME] [--verbose]
 //   qv_heard_probe --render MODULE   (the renderer's CPU alone, one pass)
 // PULSE_SERVER names the server, as for any PulseAudio client.  Status 0
-// when every click the show published was found in the recording.
+// when every click (every step) the show published was found in the
+// recording.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -128,40 +137,17 @@ int render_cost(const char* path) {
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    double seconds = 10;
-    std::string source = "out.monitor";
-    bool verbose = false;
-    if (argc == 3 && !std::strcmp(argv[1], "--render")) return render_cost(argv[2]);
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) {
-            seconds = std::atof(argv[++i]);
-        } else if (!std::strcmp(argv[i], "--source") && i + 1 < argc) {
-            source = argv[++i];
-        } else if (!std::strcmp(argv[i], "--verbose")) {
-            verbose = true;
-        } else {
-            std::fprintf(stderr,
-                         "usage: qv_heard_probe [--seconds S] [--source NAME] [--verbose]\n");
-            return 2;
-        }
-    }
-    qvtest::TempDir scratch;
-    const std::string song = scratch.file("clicks.s3m");
-    if (!s3m::save_s3m(click_song(), song)) {
-        std::fprintf(stderr, "heard: cannot write %s\n", song.c_str());
-        return 1;
-    }
-
-    qvtest::MonitorRecorder recorder;
+// The kit playing `song` on the default output while the sink's monitor is
+// recorded; `play` runs the show's side, then the kit is closed and the
+// recording's end awaited.  False, with a message, when it cannot.
+template <class Play>
+bool play_and_record(const std::string& song, const std::string& source,
+                     qvtest::MonitorRecorder& recorder, std::string& device, Play play) {
     std::string error;
     if (!recorder.start(source, error)) {
         std::fprintf(stderr, "heard: %s\n", error.c_str());
-        return 1;
+        return false;
     }
-
     sound_configure(SoundHostMode::windowed, nullptr);
     sound_set_defaults();
     sound_detect();
@@ -170,35 +156,50 @@ int main(int argc, char** argv) {
     if (int code = sound_load_module(song.c_str(), &module)) fail_kit("load", code);
     SoundPlayHandle handle = 0;
     sound_play_module(module, 0, &handle);
-
-    // The show's side: when the row it reads turns into a click row.
-    std::vector<std::int64_t> published;
-    const std::int64_t end = steady_ns() + std::int64_t(seconds * 1e9);
-    int last_row = -1;
-    std::int64_t last_poll = steady_ns();
-    for (;;) {
-        SoundPlayInfo info;
-        if (int code = sound_get_play_info(handle, &info)) fail_kit("play information", code);
-        const std::int64_t t = steady_ns();
-        if (info.row != last_row) {
-            if (last_row >= 0 && info.row % 2 == 0) published.push_back((last_poll + t) / 2);
-            last_row = info.row;
-        }
-        last_poll = t;
-        if (t > end) break;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    const std::string device = sound_device_name();
+    play(handle);
+    device = sound_device_name();
     sound_close();
     // What was played last reaches the monitor a little later.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     recorder.stop();
-
-    const std::int64_t frame0 = recorder.frame0_ns();
-    if (frame0 < 0) {
+    if (recorder.frame0_ns() < 0) {
         std::fprintf(stderr, "heard: the server sent no timing for the recording\n");
+        return false;
+    }
+    return true;
+}
+
+int probe_clicks(const qvtest::TempDir& scratch, double seconds, const std::string& source,
+                 bool verbose) {
+    const std::string song = scratch.file("clicks.s3m");
+    if (!s3m::save_s3m(click_song(), song)) {
+        std::fprintf(stderr, "heard: cannot write %s\n", song.c_str());
         return 1;
     }
+    // The show's side: when the row it reads turns into a click row.
+    std::vector<std::int64_t> published;
+    const auto play = [&](SoundPlayHandle handle) {
+        const std::int64_t end = steady_ns() + std::int64_t(seconds * 1e9);
+        int last_row = -1;
+        std::int64_t last_poll = steady_ns();
+        for (;;) {
+            SoundPlayInfo info;
+            if (int code = sound_get_play_info(handle, &info)) fail_kit("play information", code);
+            const std::int64_t t = steady_ns();
+            if (info.row != last_row) {
+                if (last_row >= 0 && info.row % 2 == 0) published.push_back((last_poll + t) / 2);
+                last_row = info.row;
+            }
+            last_poll = t;
+            if (t > end) break;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    };
+    qvtest::MonitorRecorder recorder;
+    std::string device;
+    if (!play_and_record(song, source, recorder, device, play)) return 1;
+
+    const std::int64_t frame0 = recorder.frame0_ns();
     std::vector<std::int64_t> heard;
     for (std::int64_t f : onsets(recorder.left()))
         heard.push_back(frame0 + f * 1'000'000'000 / rate);
@@ -227,4 +228,133 @@ int main(int argc, char** argv) {
                 published.size(), errors.size(), percentile(magnitudes, 0.5),
                 percentile(magnitudes, 0.95), percentile(errors, 0.5), device.c_str());
     return !published.empty() && errors.size() == published.size() ? 0 : 1;
+}
+
+// One channel holding a 1 kHz square tone for ever.
+s3m::Song tone_song() {
+    s3m::Song s;
+    s.title = "tone";
+    s.channels = 1;
+    s3m::Instrument tone = s3m::square_wave("tone", 4800, rate / 1000);
+    tone.c2_rate = rate;
+    s.instruments.push_back(tone);
+    s3m::Pattern p(1);
+    s3m::Cell& c = p.at(0, 0);
+    c.note = s3m::note(5, 0);
+    c.instrument = 1;
+    c.volume = 64;
+    s.patterns.push_back(p);
+    s.orders = {0};
+    return s;
+}
+
+struct VolumeStep {
+    std::int64_t ns; // when the show set it
+    int volume;
+};
+
+int probe_volume(const qvtest::TempDir& scratch, double seconds, const std::string& source,
+                 bool verbose) {
+    constexpr int low = 16, high = 64;
+    constexpr int step_ms = 400;
+    const std::string song = scratch.file("tone.s3m");
+    if (!s3m::save_s3m(tone_song(), song)) {
+        std::fprintf(stderr, "heard: cannot write %s\n", song.c_str());
+        return 1;
+    }
+    std::vector<VolumeStep> steps;
+    const auto play = [&](SoundPlayHandle handle) {
+        // The tone is heard first (a sink that was idle may take a
+        // while to start), and settles at full volume, and the
+        // recording's clock with it.
+        const std::int64_t give_up = steady_ns() + 10'000'000'000;
+        for (SoundPlayInfo info{}; info.played_ms <= 0 && steady_ns() < give_up;) {
+            if (int code = sound_get_play_info(handle, &info)) fail_kit("play information", code);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const int count = std::max(2, int(seconds * 1000 / step_ms) / 2 * 2);
+        for (int i = 0; i < count; ++i) {
+            const int volume = i % 2 == 0 ? low : high;
+            steps.push_back({steady_ns(), volume});
+            if (int code = sound_set_master_volume(volume)) fail_kit("master volume", code);
+            std::this_thread::sleep_for(std::chrono::milliseconds(step_ms));
+        }
+        // The show's closing ends low too.
+        steps.push_back({steady_ns(), low});
+        sound_set_master_volume(low);
+        std::this_thread::sleep_for(std::chrono::milliseconds(step_ms));
+    };
+    qvtest::MonitorRecorder recorder;
+    std::string device;
+    if (!play_and_record(song, source, recorder, device, play)) return 1;
+
+    // The level of each millisecond: its peak.
+    const std::vector<std::int16_t> left = recorder.left();
+    constexpr std::size_t window = rate / 1000;
+    std::vector<int> level;
+    for (std::size_t at = 0; at + window <= left.size(); at += window) {
+        int peak = 0;
+        for (std::size_t i = at; i < at + window; ++i)
+            peak = std::max(peak, std::abs(int(left[i])));
+        level.push_back(peak);
+    }
+    std::vector<int> sorted = level;
+    std::sort(sorted.begin(), sorted.end());
+    const int full = sorted.empty() ? 0 : sorted[sorted.size() * 9 / 10];
+    const int halfway = full * (high + low) / (2 * high);
+    const std::int64_t frame0 = recorder.frame0_ns();
+    const auto ms_at = [&](std::int64_t ns) {
+        return std::int64_t(double(ns - frame0) / 1e6); // the window that holds `ns`
+    };
+    std::vector<double> lags;
+    for (const VolumeStep& s : steps) {
+        const bool falling = s.volume == low;
+        // Heard from the step on, and before the next one is.
+        const std::int64_t from = std::max<std::int64_t>(ms_at(s.ns), 0);
+        const std::int64_t to =
+            std::min<std::int64_t>(ms_at(s.ns) + step_ms * 2, std::int64_t(level.size()));
+        for (std::int64_t w = from; w < to; ++w) {
+            const int v = level[std::size_t(w)];
+            if (falling ? v < halfway : v > halfway) {
+                const double heard_ns = double(frame0) + (double(w) + 0.5) * 1e6;
+                lags.push_back((heard_ns - double(s.ns)) / 1e6);
+                if (verbose)
+                    std::printf("step %d at %lld: heard %.1f ms later\n", s.volume, (long long)s.ns,
+                                lags.back());
+                break;
+            }
+        }
+    }
+    std::printf("volume: %zu steps, %zu heard; lag median %.1f ms, p95 %.1f ms; device %s\n",
+                steps.size(), lags.size(), percentile(lags, 0.5), percentile(lags, 0.95),
+                device.c_str());
+    return full > 0 && lags.size() == steps.size() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 10;
+    std::string source = "out.monitor";
+    bool verbose = false, volume = false;
+    if (argc == 3 && !std::strcmp(argv[1], "--render")) return render_cost(argv[2]);
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) {
+            seconds = std::atof(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--source") && i + 1 < argc) {
+            source = argv[++i];
+        } else if (!std::strcmp(argv[i], "--verbose")) {
+            verbose = true;
+        } else if (!std::strcmp(argv[i], "--volume")) {
+            volume = true;
+        } else {
+            std::fprintf(stderr, "usage: qv_heard_probe [--volume] [--seconds S] [--source NAME] "
+                                 "[--verbose]\n");
+            return 2;
+        }
+    }
+    qvtest::TempDir scratch;
+    return volume ? probe_volume(scratch, seconds, source, verbose)
+                  : probe_clicks(scratch, seconds, source, verbose);
 }

@@ -43,6 +43,37 @@ TEST_F(VgaTest, Mode12hFramesRunAt5994Hz) {
     EXPECT_NEAR(60.0 / ticks_to_seconds(now() - start), 59.94, 0.01);
 }
 
+// A windowed host sleeps to each event by wake_time: once a frame in every
+// mode (the pulse's start with its end), never before an event's time, and
+// never past the end of the retrace the event belongs to.
+TEST_F(VgaTest, ASleepingHostWakesOnceAFrameNeverEarlyNorInALaterFrame) {
+    for (const std::uint8_t mode : {mode_text, mode_linear256, mode_planar16}) {
+        bios_set_mode(mode);
+        const RetraceTiming timing = retrace_timing();
+        Ticks t = now();
+        Ticks last_wake = -1;
+        int wakes = 0;
+        const int frames = 5;
+        for (int edge = 0; edge < 2 * frames; ++edge) {
+            t = next_retrace_edge(t);
+            const Ticks wake = wake_time(t, next_retrace_edge(t));
+            EXPECT_GE(wake, t) << int(mode);
+            if (is_retrace_end(t))
+                EXPECT_EQ(wake, t) << int(mode);
+            else
+                EXPECT_EQ(wake, t + timing.pulse_end - timing.pulse_start) << int(mode);
+            if (wake != last_wake) ++wakes;
+            last_wake = wake;
+        }
+        EXPECT_EQ(wakes, frames) << int(mode);
+    }
+    // An event with none after it, or with the next one far off, is woken
+    // for on its own.
+    EXPECT_EQ(wake_time(1000, never), 1000);
+    EXPECT_EQ(wake_time(1000, 1000 + wake_merge_ticks + 1), 1000);
+    EXPECT_EQ(wake_time(1000, 1000 + wake_merge_ticks), 1000 + wake_merge_ticks);
+}
+
 TEST_F(VgaTest, DacIndexAdvancesAfterEveryThirdWrite) {
     port_out(vga_port::dac_write_index, 254);
     for (std::uint8_t v : {1, 2, 3, 4, 5, 6, 7, 8, 9})

@@ -35,6 +35,21 @@ void render_to(Renderer& r, std::int64_t end, std::vector<std::int16_t>* keep = 
     }
 }
 
+// The volume tests' song, and what it sounds like at full volume
+// throughout up to frame `end`: the reference the tests compare with.
+std::unique_ptr<platform::SoundModule> volume_song() {
+    return load(sound_test::song(4, 1, {0}));
+}
+std::vector<std::int16_t> at_full_volume(std::int64_t end) {
+    std::vector<std::int16_t> out;
+    auto module = volume_song();
+    if (!module) return out;
+    auto full = std::make_unique<Renderer>();
+    full->attach(module.get());
+    render_to(*full, end, &out);
+    return out;
+}
+
 TEST(Renderer, RowsChangeOnTheExactFrame) {
     // Orders 2, 0, 1: the pattern number differs from the order index.
     auto module = load(sound_test::song(4, 3, {2, 0, 1}));
@@ -87,14 +102,9 @@ TEST(Renderer, LoopsForeverFromTheStartOfTheSong) {
 }
 
 TEST(Renderer, HalfVolumeIsHalfTheAmplitudeAfterTheRamp) {
-    // Two modules from the same file: one plays at full volume throughout.
-    auto module = load(sound_test::song(4, 1, {0}));
-    auto twin = load(sound_test::song(4, 1, {0}));
-    ASSERT_TRUE(module && twin);
-    auto full = std::make_unique<Renderer>();
-    full->attach(twin.get());
-    std::vector<std::int16_t> a;
-    render_to(*full, 3 * frames_per_row, &a);
+    auto module = volume_song();
+    ASSERT_TRUE(module);
+    const std::vector<std::int16_t> a = at_full_volume(3 * frames_per_row);
 
     auto half = std::make_unique<Renderer>();
     half->attach(module.get());
@@ -117,6 +127,37 @@ TEST(Renderer, HalfVolumeIsHalfTheAmplitudeAfterTheRamp) {
             ASSERT_LE(std::abs(b[i]), std::abs(a[i]) + 1) << i;
             ASSERT_GE(std::abs(b[i]), std::abs(a[i]) / 2 - 1) << i;
         }
+        peak = std::max<std::int64_t>(peak, std::abs(a[i]));
+    }
+    EXPECT_GT(peak, 2000); // there was sound to compare
+}
+
+// A device that applies the master volume itself (the audio server) gets
+// the song at full volume whatever the volume; when the renderer applies it
+// again, the volume is there at once, with no ramp from full.
+TEST(Renderer, ADeviceThatAppliesTheVolumeGetsFullVolume) {
+    auto module = volume_song();
+    ASSERT_TRUE(module);
+    const std::vector<std::int16_t> a = at_full_volume(2 * frames_per_row);
+
+    auto device = std::make_unique<Renderer>();
+    device->attach(module.get());
+    device->gain().set_volume(32);
+    device->set_volume_by_device(true);
+    std::vector<std::int16_t> b;
+    render_to(*device, frames_per_row, &b);
+    device->set_volume_by_device(false);
+    render_to(*device, 2 * frames_per_row, &b);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(device->gain().volume(), 32);
+
+    const std::size_t change = 2 * std::size_t(frames_per_row);
+    std::int64_t peak = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (i < change)
+            ASSERT_EQ(a[i], b[i]) << i;
+        else
+            ASSERT_LE(std::abs(2 * b[i] - a[i]), 2) << i;
         peak = std::max<std::int64_t>(peak, std::abs(a[i]));
     }
     EXPECT_GT(peak, 2000); // there was sound to compare

@@ -1,8 +1,9 @@
 // A private PulseAudio server for tests, never the user's own: started with
 // no default script (-n), its native socket, runtime and configuration
 // folders in the test's scratch folder, null sinks whose monitors record
-// what they play, no exit when idle, and no session bus (so it claims no
-// name on the user's).  Stopped when the object goes, whatever the test did.
+// what they play, any other modules a test names, no exit when idle, and no
+// session bus (so it claims no name on the user's).  Stopped when the object
+// goes, whatever the test did.
 #pragma once
 
 #include <chrono>
@@ -24,7 +25,8 @@ struct NullSink {
 
 class AudioServer {
   public:
-    explicit AudioServer(const TempDir& scratch, std::vector<NullSink> sinks = {{"out", ""}})
+    explicit AudioServer(const TempDir& scratch, std::vector<NullSink> sinks = {{"out", ""}},
+                         const std::vector<std::string>& modules = {})
         : scratch_(scratch), socket_(scratch.file("native")) {
         const std::string pulseaudio = find_program("pulseaudio");
         if (pulseaudio.empty()) return;
@@ -44,6 +46,10 @@ class AudioServer {
                 module += " sink_properties=device.description=" + s.description;
             args.push_back("-L");
             args.push_back(module);
+        }
+        for (const std::string& m : modules) {
+            args.push_back("-L");
+            args.push_back(m);
         }
         Spawn spawn;
         spawn.args = args;
