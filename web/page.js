@@ -21,7 +21,7 @@
   // position the show waits on is the one heard, latency and all, so the
   // slides keep their music points either way; only volume changes (the
   // closing fade), applied by the worklet as it puts frames out, follow the
-  // picture by this latency.
+  // picture by this latency and the device's.
   const latencyHint = 0.1;
   const sampleRate = 48000;
   // The worklet reports every this many frames (32 quanta of 128), and the

@@ -10,8 +10,8 @@
 // The queue is kept half a second ahead, so the master volume is not
 // rendered into it (a change would be heard after the queue): while a song
 // plays the renderer runs at full volume and the worklet applies the volume
-// to what it puts out, with the renderer's own ramp, so a change is heard
-// at the next audio quantum.
+// to what it puts out, with the renderer's own ramp, so a change goes out
+// from its next audio quantum (heard after the context's own latency).
 //
 // Browsers start sound only after a gesture: the page makes its audio
 // context at the start click, and until then nothing is rendered.  When the
