@@ -103,7 +103,7 @@ TEST(Icon, TheSizesAreOnePicture) {
             }
         }
     EXPECT_LT(total / (32 * 32 * 4), 1.0); // measured 0.12
-    EXPECT_LT(worst, 24); // measured 8
+    EXPECT_LT(worst, 24);                  // measured 8
 }
 
 } // namespace
