@@ -7,7 +7,7 @@
 //
 // The master volume (0..64) is applied here, to what is put out, rather than
 // rendered into the frames, which wait up to half a second in the queue: a
-// change ({type: 'volume', volume}) is heard from the next quantum.  Its law
+// change ({type: 'volume', volume}) goes out from the next quantum.  Its law
 // is the renderer's (platform/sound/gain_ramp.cpp): the gain is volume / 64,
 // and each change is reached over a linear ramp of 10 ms from the gain of
 // the moment, so that steps do not click; a song starts at its volume at
