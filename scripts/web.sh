@@ -30,7 +30,7 @@ if [[ ! -f build/quorvane.res || ! -f build/module.qvr || $mode == --test || $mo
     cmake --preset default >/dev/null
     targets=(quorvane_res qv_module)
     # The tests and the figures compare the page with the native program.
-    [[ $mode == --test || $mode == --figures ]] && targets+=(quorvane qv_web_fixture)
+    [[ $mode == --test || $mode == --figures ]] && targets+=(quorvane qv_web_fixture qv_web_gain_table)
     cmake --build --preset default -j2 --target "${targets[@]}"
 fi
 

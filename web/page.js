@@ -3,7 +3,7 @@
 // and the show's files, runs the program in the element with id "quorvane",
 // puts its frames on a canvas, queues the pointer, touches and keys for it,
 // plays its sound through an AudioWorklet, and offers window.quorvane:
-//   status()  {state, mode, frame, order, row, audio, underruns}
+//   status()  {state, mode, frame, order, row, audio, underruns, volume}
 //   start()   what the start screen's click does
 //   ended     a promise of the current run's end: {status, text}
 // The files are found beside this script, so the site can live anywhere.
@@ -20,7 +20,8 @@
   // 'interactive' latency (10 ms buffers), 0.6 % and 0.4 % at 0.1 s.  The
   // position the show waits on is the one heard, latency and all, so the
   // slides keep their music points either way; only volume changes (the
-  // closing fade) follow the picture a little later.
+  // closing fade), applied by the worklet as it puts frames out, follow the
+  // picture by this latency and the device's.
   const latencyHint = 0.1;
   const sampleRate = 48000;
   // The worklet reports every this many frames (32 quanta of 128), and the
@@ -35,8 +36,9 @@
   // at its lowest is about 0.22 s less (a chunk, a report, the audio
   // thread's own buffer); measured over the built-in tour with the machine
   // busy (load average 7), its lowest was 109 ms at 0.3 s ahead and 280 ms
-  // at 0.5 s.  The position the show waits on stays the one heard; volume
-  // changes follow the picture by the queue's depth.
+  // at 0.5 s.  The position the show waits on stays the one heard, and the
+  // master volume is applied by the worklet after the queue, not rendered
+  // into it, so its changes do not wait for the queue.
   const minimumAheadFrames = sampleRate / 2;
   // A touch held this long is a right click.
   const longPressMs = 500;
@@ -121,7 +123,7 @@
 
   // --- State, and window.quorvane -----------------------------------------------
 
-  const status = { state: 'loading', mode: 'text', frame: 0, order: -1, row: -1, audio: 'silent', underruns: 0 };
+  const status = { state: 'loading', mode: 'text', frame: 0, order: -1, row: -1, audio: 'silent', underruns: 0, volume: 64 };
   let run = null;          // the program's current run
   let wantStart = false;   // start() came before the program was ready
   let compiled = null;     // the compiled program, kept for "Play again"
@@ -178,6 +180,7 @@
     posted: 0,        // song frames handed to the worklet since the song began
     played: 0,        // song frames the worklet has put out
     heard: [-1, 0, -1], // song frame, the page's ms when it is heard, how far it can get
+    volumeNow: 64,    // the show's master volume (0..64), which the worklet applies
 
     available() {
       return typeof AudioContext === 'function' && typeof AudioWorkletNode === 'function' && !this.broken;
@@ -203,7 +206,7 @@
         this.node.onprocessorerror = () => this.fail('the audio worklet failed');
         this.node.port.onmessage = (e) => this.report(e.data);
         this.node.connect(this.context.destination);
-        if (this.playing) this.node.port.postMessage({ type: 'begin' });
+        if (this.playing) this.node.port.postMessage({ type: 'begin', volume: this.volumeNow });
         if (run) run.feed();
       }).catch((e) => this.fail(e.message || e));
       // A context the browser will not run (no gesture, no device) or
@@ -221,11 +224,19 @@
           if (this.context.state !== 'running') this.fail('the audio context is ' + this.context.state);
         }, 2000);
     },
-    begin() {
+    // A song starts, at master volume `volume` from its first frame.
+    begin(volume) {
       this.playing = true;
       this.posted = this.played = 0;
       this.heard = [-1, 0, -1];
-      if (this.node) this.node.port.postMessage({ type: 'begin' });
+      this.volumeNow = volume;
+      if (this.node) this.node.port.postMessage({ type: 'begin', volume });
+    },
+    // The master volume: the renderer plays at full volume while the page's
+    // output plays, and the worklet ramps to this one from its next quantum.
+    volume(volume) {
+      this.volumeNow = volume;
+      if (this.node) this.node.port.postMessage({ type: 'volume', volume });
     },
     end() {
       this.playing = false;
@@ -251,6 +262,7 @@
     // when does the listener hear it, on the page's clock?
     report(m) {
       status.underruns = m.underruns;
+      status.volume = m.volume;
       if (!this.playing) return;
       this.played = m.played;
       if (m.song >= 0) {

@@ -3,7 +3,57 @@
 // reports back every few quanta which song frame it put out at which frame
 // of the audio context, how many song frames it has played, and how many
 // quanta lacked data while the song played (underruns, counted from the
-// song's start).
+// song's start), and the master volume it applies.
+//
+// The master volume (0..64) is applied here, to what is put out, rather than
+// rendered into the frames, which wait up to half a second in the queue: a
+// change ({type: 'volume', volume}) goes out from the next quantum.  Its law
+// is the renderer's (platform/sound/gain_ramp.cpp): the gain is volume / 64,
+// and each change is reached over a linear ramp of 10 ms from the gain of
+// the moment, so that steps do not click; a song starts at its volume at
+// once ({type: 'begin', volume}).  Computed in single precision, as there.
+const fround = Math.fround;
+const fullVolume = 64;
+
+class GainRamp {
+  constructor(rampFrames) {
+    this.rampFrames = Math.max(rampFrames, 1);
+    this.settle(fullVolume);
+  }
+
+  setVolume(volume) {
+    this.target = Math.min(Math.max(Math.round(volume), 0), fullVolume);
+  }
+
+  // Jumps to `volume`, with no ramp.
+  settle(volume) {
+    this.setVolume(volume);
+    this.rampTarget = this.target;
+    this.current = fround(this.rampTarget / fullVolume);
+    this.from = this.current;
+    this.done = this.rampFrames;
+  }
+
+  // Scales `n` frames of both channels (one array when mono), ramping toward
+  // the volume.
+  apply(left, right, n) {
+    if (this.target !== this.rampTarget) {
+      this.rampTarget = this.target;
+      this.from = this.current;
+      this.done = 0;
+    }
+    const to = fround(this.rampTarget / fullVolume);
+    for (let i = 0; i < n; ++i) {
+      if (this.done < this.rampFrames) {
+        ++this.done;
+        this.current = fround(this.from + fround(fround(fround(to - this.from) * this.done) / this.rampFrames));
+      }
+      left[i] *= this.current;
+      if (right !== left) right[i] *= this.current;
+    }
+  }
+}
+
 class QuorvaneAudio extends AudioWorkletProcessor {
   constructor(options) {
     super();
@@ -17,6 +67,8 @@ class QuorvaneAudio extends AudioWorkletProcessor {
     this.at = 0;           // and that quantum's context frame
     this.underruns = 0;
     this.sinceReport = 0;
+    // The renderer's ramp: 10 ms (Renderer::ramp_frames).
+    this.gain = new GainRamp(Math.round(sampleRate / 100));
     this.port.onmessage = (e) => this.message(e.data);
   }
 
@@ -31,6 +83,9 @@ class QuorvaneAudio extends AudioWorkletProcessor {
       this.played = 0;
       this.song = -1;
       this.underruns = 0;
+      this.gain.settle(m.volume);
+    } else if (m.type === 'volume') {
+      this.gain.setVolume(m.volume);
     } else if (m.type === 'end') {
       this.queue = [];
       this.offset = 0;
@@ -69,11 +124,13 @@ class QuorvaneAudio extends AudioWorkletProcessor {
       right.fill(0, i);
       if (this.playing && this.started) ++this.underruns;
     }
+    this.gain.apply(left, right, n);
     this.played += i;
     this.sinceReport += n;
     if (this.sinceReport >= this.reportFrames) {
       this.sinceReport = 0;
-      this.port.postMessage({ played: this.played, song: this.song, at: this.at, underruns: this.underruns });
+      this.port.postMessage({ played: this.played, song: this.song, at: this.at, underruns: this.underruns,
+        volume: this.gain.current * fullVolume });
     }
     return true;
   }

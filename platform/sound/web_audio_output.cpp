@@ -8,9 +8,13 @@
 
 EM_JS(int, qv_audio_available, (), { return Module.qvPage.audio.available() ? 1 : 0; });
 
-EM_JS(void, qv_audio_begin, (), { Module.qvPage.audio.begin(); });
+// A song starts at master volume `volume` (0..64), from its first frame.
+EM_JS(void, qv_audio_begin, (int volume), { Module.qvPage.audio.begin(volume); });
 
 EM_JS(void, qv_audio_end, (), { Module.qvPage.audio.end(); });
+
+// The master volume changes: the worklet ramps to it from the next quantum.
+EM_JS(void, qv_audio_volume, (int volume), { Module.qvPage.audio.volume(volume); });
 
 EM_JS(int, qv_audio_failed, (), { return Module.qvPage.audio.failed() ? 1 : 0; });
 
@@ -50,7 +54,9 @@ bool WebAudioOutput::start() {
     // Nothing is heard yet: the song's first frame comes after the page's
     // queue has started.
     renderer_.positions().set_clock(-1, steady_ns(), -1);
-    qv_audio_begin();
+    // The worklet applies the master volume from here on, after the queue.
+    renderer_.set_volume_by_device(true);
+    qv_audio_begin(renderer_.gain().volume());
     playing = this;
     top_up();
     return true;
@@ -60,6 +66,8 @@ void WebAudioOutput::stop() {
     if (playing != this) return;
     qv_audio_end();
     playing = nullptr;
+    // Nothing pulls now: the renderer's gain is the volume again.
+    renderer_.set_volume_by_device(false);
 }
 
 std::int64_t WebAudioOutput::heard_frame() {
@@ -77,6 +85,10 @@ void WebAudioOutput::keep_up() {
 
 int WebAudioOutput::underruns() const {
     return qv_audio_underruns();
+}
+
+void WebAudioOutput::set_volume(int volume) {
+    if (playing == this) qv_audio_volume(volume);
 }
 
 void WebAudioOutput::feed() {

@@ -7,6 +7,12 @@
 // context's output timestamp, latency included: so the position the show
 // reads is the one being heard.
 //
+// The queue is kept half a second ahead, so the master volume is not
+// rendered into it (a change would be heard after the queue): while a song
+// plays the renderer runs at full volume and the worklet applies the volume
+// to what it puts out, with the renderer's own ramp, so a change goes out
+// from its next audio quantum (heard after the context's own latency).
+//
 // Browsers start sound only after a gesture: the page makes its audio
 // context at the start click, and until then nothing is rendered.  When the
 // context cannot be made or fails, the output says so (failed()) and the
@@ -47,6 +53,8 @@ class WebAudioOutput : public Output {
     void keep_up() override;
     // Quanta the worklet found empty while the song played.
     int underruns() const override;
+    // Hands the master volume to the worklet.
+    void set_volume(int volume) override;
 
     // Tops up the queue of the output playing now (the page calls this
     // when the worklet reports a low queue).

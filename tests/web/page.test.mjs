@@ -191,9 +191,14 @@ test('the menu answers a real mouse and touch as the native program does, and th
   t.diagnostic('a long press closed it');
 
   // A right click in the menu ends the show: its closing line and "Play again".
+  // The closing fade takes the music down with the picture, 64 to 1, and
+  // the worklet applies it: its gain ends at 1/64 once the fade is over.
+  assert.equal((await status(page)).volume, 64);
   await page.mouse.click(p.x, p.y, { button: 'right' });
   const ended = await page.evaluate(() => window.quorvane.ended);
   assert.equal(ended.status, 0);
+  await page.waitForFunction(() => Math.abs(window.quorvane.status().volume - 1) < 1e-3, null, { timeout: 5000 });
+  t.diagnostic('the closing fade took the worklet\'s volume to 1');
   assert.match(ended.text, /Quorvane Skelwyn Tour '97 continues \.\.\./);
   const s = await status(page);
   assert.equal(s.state, 'ended');
@@ -204,6 +209,8 @@ test('the menu answers a real mouse and touch as the native program does, and th
   await again.click();
   await waitState(page, 'running');
   await page.waitForFunction(() => window.quorvane.status().frame > 0, null, { timeout: 10000 });
+  // The song starts again at full volume, at once.
+  await page.waitForFunction(() => window.quorvane.status().volume === 64, null, { timeout: 5000 });
   assert.deepEqual(problems, []);
   await page.close();
 });

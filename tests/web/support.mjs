@@ -14,6 +14,7 @@ export const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const site = join(repo, 'build-web/site');
 export const nativeProgram = join(repo, 'build/quorvane');
 export const fixtureWriter = join(repo, 'build/qv_web_fixture');
+export const gainTable = process.env.QV_GAIN_TABLE || join(repo, 'build/qv_web_gain_table');
 
 export function scratch() {
   return mkdtempSync(join(tmpdir(), 'qvweb.'));
