@@ -81,9 +81,17 @@ bool check_start_point(const char* text, std::string& why) {
     TextDocument document(new LineReader(archive.open(name)));
     const std::int32_t pages = page_count(document, viewer_layout::lines_per_page);
     if (point.page < pages) return true;
-    why = "'" + std::string(text) + "': " + name + " in " + archive_file + " has " +
-          std::to_string(pages) + (pages == 1 ? " page" : " pages") + ", so no page " +
-          std::to_string(point.page + 1);
+    // Appended piece by piece: GCC 12 at -O3 takes "'" + std::string, and
+    // even the assignment of "'", for an overlapping copy (-Wrestrict).
+    why.clear();
+    why += '\'';
+    why += text;
+    why += "': ";
+    why += name;
+    why += " in ";
+    why += archive_file;
+    why += " has " + std::to_string(pages) + (pages == 1 ? " page" : " pages");
+    why += ", so no page " + std::to_string(point.page + 1);
     return false;
 }
 
