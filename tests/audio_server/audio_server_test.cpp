@@ -30,6 +30,15 @@ using namespace qvtest;
 
 namespace {
 
+// qv_heard_probe's summary line: "WHAT median M ms, p95 P ms".
+bool read_probe_figures(const std::string& out, const std::string& what, double& median,
+                        double& p95) {
+    const std::size_t at = out.find(what + " median ");
+    if (at == std::string::npos) return false;
+    const std::string form = what + " median %lf ms, p95 %lf ms";
+    return std::sscanf(out.c_str() + at, form.c_str(), &median, &p95) == 2;
+}
+
 // The windowed show's libraries keep blocks past exit that the leak checker
 // cannot name (see the window smoke test); memory errors are still checked.
 const std::string no_leak_check = "LSAN_OPTIONS=detect_leaks=0";
@@ -162,9 +171,7 @@ TEST(AudioServer, HeardPositionMatchesWhatTheSinkPlays) {
                                   {server.env(), "LD_PRELOAD", no_leak_check});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     double median = -1, p95 = -1;
-    const std::size_t at = r.out.find("error median ");
-    ASSERT_NE(at, std::string::npos) << r.out;
-    ASSERT_EQ(std::sscanf(r.out.c_str() + at, "error median %lf ms, p95 %lf ms", &median, &p95), 2);
+    ASSERT_TRUE(read_probe_figures(r.out, "error", median, p95)) << r.out;
     EXPECT_NE(r.out.find("device default output"), std::string::npos) << r.out;
     EXPECT_LT(median, 10.0) << r.out;
     EXPECT_LT(p95, 30.0) << r.out;
@@ -233,9 +240,7 @@ TEST(AudioServer, TheMasterVolumeIsHeardAtOnceAndLeavesTheListenersOwn) {
                                   {server.env(), "LD_PRELOAD", no_leak_check});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     double median = -1, p95 = -1;
-    const std::size_t at = r.out.find("lag median ");
-    ASSERT_NE(at, std::string::npos) << r.out;
-    ASSERT_EQ(std::sscanf(r.out.c_str() + at, "lag median %lf ms, p95 %lf ms", &median, &p95), 2);
+    ASSERT_TRUE(read_probe_figures(r.out, "lag", median, p95)) << r.out;
     EXPECT_NE(r.out.find("device default output"), std::string::npos) << r.out;
     EXPECT_LT(median, 60.0) << r.out;
     EXPECT_LT(p95, 100.0) << r.out;

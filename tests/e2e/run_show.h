@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/png_file.h"
@@ -56,6 +57,20 @@ struct ShowRun {
         return image;
     }
 };
+
+// The (text, page) of every run of frames showing a page, in order.
+inline std::vector<std::pair<int, int>> pages_shown(const ShowRun& run) {
+    std::vector<std::pair<int, int>> seen;
+    for (const FrameLine& line : run.frames) {
+        if (line.mode != "13h") continue;
+        const platform::IndexedPng f = run.png(line.frame);
+        int text = -1, page = -1;
+        if (!fixture::decode_page(f.pixels.data(), text, page)) continue;
+        if (seen.empty() || seen.back() != std::make_pair(text, page))
+            seen.emplace_back(text, page);
+    }
+    return seen;
+}
 
 inline std::string slurp(const std::string& path) {
     return qvtest::read_text(path);

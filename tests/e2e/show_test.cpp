@@ -369,15 +369,7 @@ TEST(Tour, WithoutAScriptTheTourVisitsEveryPageAndEndsTheShow) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, e2e::hint + e2e::closing_line);
     EXPECT_EQ(run.err, "");
-    std::vector<std::pair<int, int>> seen;
-    for (const e2e::FrameLine& line : run.frames) {
-        if (line.mode != "13h") continue;
-        const platform::IndexedPng f = run.png(line.frame);
-        int text = -1, page = -1;
-        if (!fixture::decode_page(f.pixels.data(), text, page)) continue;
-        if (seen.empty() || seen.back() != std::make_pair(text, page))
-            seen.emplace_back(text, page);
-    }
+    const std::vector<std::pair<int, int>> seen = e2e::pages_shown(run);
     std::vector<std::pair<int, int>> want;
     for (int text = 0; text < 6; ++text) {
         for (int page = 0; page < fixture::pages[text]; ++page)

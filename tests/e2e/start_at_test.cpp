@@ -40,20 +40,6 @@ bool white(const platform::IndexedPng& f) {
     return true;
 }
 
-// The (text, page) of every run of frames showing a page, in order.
-std::vector<std::pair<int, int>> pages_shown(const ShowRun& run) {
-    std::vector<std::pair<int, int>> seen;
-    for (const e2e::FrameLine& line : run.frames) {
-        if (line.mode != "13h") continue;
-        const platform::IndexedPng f = run.png(line.frame);
-        int text = -1, page = -1;
-        if (!fixture::decode_page(f.pixels.data(), text, page)) continue;
-        if (seen.empty() || seen.back() != std::make_pair(text, page))
-            seen.emplace_back(text, page);
-    }
-    return seen;
-}
-
 // The tour's round of texts `first` to 5, the first from page `page` on:
 // forwards to the last page, back to the first.
 std::vector<std::pair<int, int>> tour_from(int first, int page) {
@@ -93,7 +79,7 @@ TEST_P(StartAt, StartsInTheStateOfThatPointAndEndsByItself) {
     EXPECT_TRUE(c.first_frame(first, run.png(first.frame)))
         << "frame " << first.frame << " " << first.mode << " " << first.order << " " << first.row;
     EXPECT_EQ(run.frames.back().mode, "12h"); // the logo ends every start
-    EXPECT_EQ(pages_shown(run), tour_from(c.tour_text, c.tour_page));
+    EXPECT_EQ(e2e::pages_shown(run), tour_from(c.tour_text, c.tour_page));
 }
 
 INSTANTIATE_TEST_SUITE_P(
