@@ -1,0 +1,180 @@
+// The three browser engines behind one small interface, so that the same
+// test or measure runs in each, with real input:
+//   chromium  Debian's Chromium, through playwright-core;
+//   firefox   Debian's Firefox ESR, through puppeteer-core over WebDriver
+//             BiDi (no driver program);
+//   webkit    Debian's WebKitGTK (its MiniBrowser), through WebKitWebDriver
+//             and selenium-webdriver over W3C WebDriver.
+// openBrowser(engine, {profile, width, height, headless}) gives one window
+// with one page; the npm packages are those scripts/web.sh installs into
+// build-web/node.  Headed runs need DISPLAY (scripts/private_session.sh);
+// with PULSE_SERVER set, their sound goes to that server.
+import { spawn } from 'node:child_process';
+import { createServer } from 'node:net';
+import { createRequire } from 'node:module';
+import { join } from 'node:path';
+
+import { launchChromium, repo } from './support.mjs';
+
+export const engines = ['chromium', 'firefox', 'webkit'];
+export const engineNames = { chromium: 'Chromium', firefox: 'Firefox', webkit: 'WebKit' };
+
+const modules = () => createRequire(join(repo, 'build-web/node/package.json'));
+const firefoxProgram = '/usr/bin/firefox-esr';
+const webkitDriver = '/usr/bin/WebKitWebDriver';
+const miniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// A function and its argument as the text of a call that the page awaits.
+const callText = (fn, arg) => `(${fn})(${JSON.stringify(arg ?? null)})`;
+
+export async function openBrowser(engine, { profile, width = 1280, height = 800, headless = false } = {}) {
+  if (engine === 'chromium') return openChromium(profile, width, height, headless);
+  if (engine === 'firefox') return openFirefox(profile, width, height, headless);
+  if (engine === 'webkit') return openWebKit(width, height);
+  throw new Error(`no such engine: ${engine}`);
+}
+
+// What every engine's window offers, built on its own few primitives.
+class Window {
+  constructor(engine) {
+    this.engine = engine;
+    // The console's errors and the page's uncaught errors, where the driver
+    // reports them (WebKit's does not: tests catch them in the page).
+    this.consoleErrors = [];
+    this.hasConsole = false;
+  }
+
+  // Polls `fn(arg)` in the page until it gives a true value, which it returns.
+  async waitFor(fn, arg, { timeout = 30000, every = 100, what } = {}) {
+    const end = Date.now() + timeout;
+    for (;;) {
+      const v = await this.evaluate(fn, arg);
+      if (v) return v;
+      if (Date.now() > end) throw new Error(`${engineNames[this.engine]}: timed out waiting for ${what || fn}`);
+      await sleep(every);
+    }
+  }
+}
+
+async function openChromium(profile, width, height, headless) {
+  const context = await launchChromium(profile, { headless, viewport: { width, height } });
+  const page = context.pages()[0] || await context.newPage();
+  const w = new Window('chromium');
+  w.hasConsole = true;
+  page.on('console', (m) => { if (m.type() === 'error') w.consoleErrors.push(m.text()); });
+  page.on('pageerror', (e) => w.consoleErrors.push(e.message));
+  Object.assign(w, {
+    goto: (url) => page.goto(url),
+    evaluate: (fn, arg) => page.evaluate(callText(fn, arg)),
+    click: (x, y, button = 'left') => page.mouse.click(x, y, { button }),
+    move: (x, y) => page.mouse.move(x, y),
+    key: (key) => page.keyboard.press(key),
+    resize: (w2, h2) => page.setViewportSize({ width: w2, height: h2 }),
+    close: () => context.close(),
+  });
+  return w;
+}
+
+async function openFirefox(profile, width, height, headless) {
+  const puppeteer = modules()('puppeteer-core');
+  const browser = await puppeteer.launch({
+    browser: 'firefox', executablePath: firefoxProgram, headless, userDataDir: profile,
+    defaultViewport: { width, height }, args: [`--width=${width + 40}`, `--height=${height + 160}`],
+    // No update checks, telemetry or other connections the machine cannot make.
+    extraPrefsFirefox: { 'app.update.enabled': false, 'datareporting.policy.dataSubmissionEnabled': false },
+  });
+  const page = (await browser.pages())[0] || await browser.newPage();
+  const w = new Window('firefox');
+  w.hasConsole = true;
+  w.pid = browser.process()?.pid;
+  page.on('console', (m) => { if (m.type() === 'error') w.consoleErrors.push(m.text()); });
+  page.on('pageerror', (e) => w.consoleErrors.push(e.message));
+  Object.assign(w, {
+    goto: (url) => page.goto(url),
+    evaluate: (fn, arg) => page.evaluate(callText(fn, arg)),
+    click: (x, y, button = 'left') => page.mouse.click(x, y, { button }),
+    move: (x, y) => page.mouse.move(x, y),
+    key: (key) => page.keyboard.press(key),
+    resize: (w2, h2) => page.setViewport({ width: w2, height: h2 }),
+    close: () => browser.close(),
+  });
+  return w;
+}
+
+// A free port on the loopback address, for the driver program.
+function freePort() {
+  return new Promise((done, fail) => {
+    const s = createServer();
+    s.once('error', fail);
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => done(port));
+    });
+  });
+}
+
+async function openWebKit(width, height) {
+  const { Builder, Button, Origin } = modules()('selenium-webdriver');
+  const port = await freePort();
+  const driver = spawn(webkitDriver, [`--port=${port}`], { stdio: ['ignore', 'ignore', 'pipe'] });
+  let driverLog = '';
+  driver.stderr.on('data', (d) => { driverLog = (driverLog + d).slice(-4000); });
+  const gone = new Promise((r) => driver.once('exit', r));
+  let session = null;
+  try {
+    // The driver listens a moment after it starts.
+    for (let i = 0; !session; ++i) {
+      try {
+        session = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities({
+          browserName: 'MiniBrowser',
+          'webkitgtk:browserOptions': { binary: miniBrowser, args: ['--automation'] },
+        }).build();
+      } catch (e) {
+        if (i >= 50 || driver.exitCode !== null) throw new Error(`WebKitWebDriver: ${e.message}\n${driverLog}`);
+        await sleep(100);
+      }
+    }
+  } catch (e) {
+    driver.kill();
+    throw e;
+  }
+  const w = new Window('webkit');
+  w.pid = driver.pid;
+  // MiniBrowser's own bar takes some of the window: size the page's area.
+  const resize = async (w2, h2) => {
+    await session.manage().window().setRect({ width: w2, height: h2 });
+    const inner = await session.executeScript('return [innerWidth, innerHeight]');
+    await session.manage().window().setRect({ width: 2 * w2 - inner[0], height: 2 * h2 - inner[1] });
+  };
+  const actions = () => session.actions({ async: true });
+  const buttons = { left: Button.LEFT, right: Button.RIGHT, middle: Button.MIDDLE };
+  const at = (x, y) => ({ x: Math.round(x), y: Math.round(y), origin: Origin.VIEWPORT });
+  Object.assign(w, {
+    goto: (url) => session.get(url),
+    async evaluate(fn, arg) {
+      const r = await session.executeAsyncScript(
+        `const done = arguments[arguments.length - 1];
+         Promise.resolve().then(() => ${callText(fn, arg)}).then((v) => done({ v }), (e) => done({ e: String(e && e.message || e) }));`);
+      if (r && 'e' in r) throw new Error(r.e);
+      return r ? r.v : undefined;
+    },
+    click: (x, y, button = 'left') =>
+      actions().move(at(x, y)).press(buttons[button]).release(buttons[button]).perform(),
+    move: (x, y) => actions().move(at(x, y)).perform(),
+    key: (key) => actions().sendKeys(key).perform(),
+    resize,
+    async close() {
+      try {
+        await session.quit();
+      } finally {
+        driver.kill();
+        await gone;
+      }
+    },
+  });
+  await session.manage().setTimeouts({ script: 120000 });
+  await resize(width, height);
+  return w;
+}
