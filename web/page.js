@@ -3,12 +3,36 @@
 // and the show's files, runs the program in the element with id "quorvane",
 // puts its frames on a canvas, queues the pointer, touches and keys for it,
 // plays its sound through an AudioWorklet, and offers window.quorvane:
-//   status()  {state, mode, frame, order, row, audio, underruns, volume}
+//   status()  {state, mode, frame, order, row, audio, underruns, held, volume}
 //   start()   what the start screen's click does
 //   ended     a promise of the current run's end: {status, text}
 // The files are found beside this script, so the site can live anywhere.
-(function () {
-  'use strict';
+'use strict';
+
+// What the listener hears, from the worklet's report `m` (song frame
+// m.song went out at frame m.at of the audio context `c`, m.played song
+// frames have gone out, m.flowing while the song flows), read at page time
+// `now` (ms): [song frame, the page's time when it is heard, the furthest
+// frame the listener can reach before the next report].  The context's
+// output timestamp says when it put out which frame, latency and all, where
+// the browser gives a moment that has been: WebKit's runs ahead of the
+// page's clock, and before the output starts there is none.  Without it,
+// the frame rendered now is heard after the context's base latency.  The
+// output latency is not read: in Firefox, reading it while the output
+// starts can leave the page frozen (its audio threads wait on each other),
+// and where there is no timestamp it is 0 anyway.  The listener gets no
+// further than what the worklet put out, and while the song flows, than
+// what it puts out before its next report (`reportFrames` later).
+function quorvaneHeard(c, m, rate, reportFrames, now) {
+  const ts = c.getOutputTimestamp ? c.getOutputTimestamp() : null;
+  const ms = ts && ts.performanceTime > 0 && ts.performanceTime <= now && now - ts.performanceTime < 1000
+    ? ts.performanceTime + (m.at / rate - ts.contextTime) * 1000
+    : now + (m.at / rate - c.currentTime + (c.baseLatency || 0)) * 1000;
+  return [m.song, ms, m.played + (m.flowing ? reportFrames : 0)];
+}
+
+// Under node (tests/web/heard.test.mjs) only the function above is wanted.
+if (typeof document !== 'undefined') (function () {
 
   const here = new URL('.', document.currentScript.src);
   const showFiles = ['quorvane.res', 'module.qvr'];
@@ -40,6 +64,9 @@
   // master volume is applied by the worklet after the queue, not rendered
   // into it, so its changes do not wait for the queue.
   const minimumAheadFrames = sampleRate / 2;
+  // A song's first frame goes out once the worklet holds this much of it
+  // (and its output keeps time), so that a busy start does not run it dry.
+  const startFrames = minimumAheadFrames - chunkFrames;
   // A touch held this long is a right click.
   const longPressMs = 500;
 
@@ -123,7 +150,7 @@
 
   // --- State, and window.quorvane -----------------------------------------------
 
-  const status = { state: 'loading', mode: 'text', frame: 0, order: -1, row: -1, audio: 'silent', underruns: 0, volume: 64 };
+  const status = { state: 'loading', mode: 'text', frame: 0, order: -1, row: -1, audio: 'silent', underruns: 0, held: 0, volume: 64 };
   let run = null;          // the program's current run
   let wantStart = false;   // start() came before the program was ready
   let compiled = null;     // the compiled program, kept for "Play again"
@@ -202,7 +229,7 @@
       this.aheadFrames = Math.max(minimumAheadFrames, Math.ceil(3 * (this.context.baseLatency || 0) * sampleRate));
       this.context.audioWorklet.addModule(new URL('quorvane-audio.js', here).href).then(() => {
         this.node = new AudioWorkletNode(this.context, 'quorvane-audio',
-          { numberOfInputs: 0, outputChannelCount: [2], processorOptions: { reportFrames } });
+          { numberOfInputs: 0, outputChannelCount: [2], processorOptions: { reportFrames, startFrames } });
         this.node.onprocessorerror = () => this.fail('the audio worklet failed');
         this.node.port.onmessage = (e) => this.report(e.data);
         this.node.connect(this.context.destination);
@@ -258,25 +285,15 @@
       this.posted += copy.length / 2;
       this.node.port.postMessage({ type: 'data', samples: copy }, [copy.buffer]);
     },
-    // The worklet put out song frame `song` at frame `at` of the context:
-    // when does the listener hear it, on the page's clock?
+    // The worklet's report: what it has played, and when which song frame
+    // is heard.
     report(m) {
       status.underruns = m.underruns;
+      status.held = m.held;
       status.volume = m.volume;
       if (!this.playing) return;
       this.played = m.played;
-      if (m.song >= 0) {
-        const c = this.context;
-        const ts = c.getOutputTimestamp ? c.getOutputTimestamp() : {};
-        let ms;
-        if (ts.performanceTime > 0) {
-          ms = ts.performanceTime + (m.at / sampleRate - ts.contextTime) * 1000;
-        } else {
-          const latency = (c.baseLatency || 0) + (c.outputLatency || 0);
-          ms = performance.now() + (m.at / sampleRate - c.currentTime + latency) * 1000;
-        }
-        this.heard = [m.song, ms, m.played + reportFrames];
-      }
+      if (m.song >= 0) this.heard = quorvaneHeard(this.context, m, sampleRate, reportFrames, performance.now());
       // The show tops the queue up at every frame; this is for when the
       // page's timers slow it down (a hidden tab).
       if (run && this.lack() > this.aheadFrames / 2) run.feed();

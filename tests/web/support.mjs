@@ -6,6 +6,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
+import vm from 'node:vm';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { inflateSync } from 'node:zlib';
@@ -128,4 +129,38 @@ export async function pagePoint(page, x, y, width = 320, height = 200) {
     return { left: b.left, top: b.top, width: b.width, height: b.height };
   });
   return { x: r.left + (x + 0.5) * r.width / width, y: r.top + (y + 0.5) * r.height / height };
+}
+
+// The page's worklet (web/quorvane-audio.js) in a scope like an
+// AudioWorkletGlobalScope, whose wall clock (Date.now) and context frame
+// move only when told: quantum(node, left, right) plays one quantum of 128
+// frames, `ms` of wall time after the last one (its own length by
+// default); settle(node) plays silent quanta in real time until the
+// worklet's output keeps time (what it waits for before a song's first
+// frame).  Its reports collect in `reports`.
+export function loadWorklet(sampleRate) {
+  const scope = {
+    sampleRate,
+    currentFrame: 0,
+    wall: 1e6,
+    AudioWorkletProcessor: class { constructor() { this.port = { postMessage: (m) => scope.reports.push(m) }; } },
+    registerProcessor: (name, processor) => { scope.processor = processor; },
+    reports: [],
+  };
+  scope.Date = { now: () => Math.floor(scope.wall) };
+  vm.runInNewContext(readFileSync(join(repo, 'web/quorvane-audio.js'), 'utf8'), scope);
+  scope.quantum = (node, left = new Float32Array(128), right = new Float32Array(128), ms = 128000 / sampleRate) => {
+    scope.wall += ms;
+    node.process([], [[left, right]]);
+    scope.currentFrame += left.length;
+    return [left, right];
+  };
+  scope.settle = (node) => {
+    const playing = node.playing;
+    node.playing = false;
+    for (let i = 0; i < sampleRate / 128; ++i) scope.quantum(node);
+    node.playing = playing;
+    scope.reports.length = 0;
+  };
+  return scope;
 }
