@@ -1,4 +1,4 @@
-#include "platform/authoring.h"
+#include "platform/hosts/authoring.h"
 
 namespace platform {
 

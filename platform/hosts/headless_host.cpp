@@ -1,14 +1,14 @@
-#include "platform/headless_host.h"
+#include "platform/hosts/headless_host.h"
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
-#include "platform/host.h"
-#include "platform/host_options.h"
-#include "platform/keyboard.h"
-#include "platform/process.h"
-#include "platform/sound.h"
+#include "platform/hosts/host.h"
+#include "platform/hosts/host_options.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/process.h"
+#include "platform/sound/sound_kit.h"
 
 namespace platform {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/input_source.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/input_source.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/host.h"
+#include "platform/hosts/host.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -8,18 +8,18 @@
 
 #include <unistd.h>
 
-#include "platform/authoring.h"
-#include "platform/capture_sink.h"
-#include "platform/data_folder.h"
-#include "platform/frame_sink.h"
-#include "platform/host_options.h"
-#include "platform/interrupt_signal.h"
-#include "platform/mouse_driver.h"
-#include "platform/process.h"
-#include "platform/recording.h"
-#include "platform/script.h"
-#include "platform/sound.h"
-#include "platform/watch.h"
+#include "platform/hosts/authoring.h"
+#include "platform/hosts/host_options.h"
+#include "platform/machine/mouse_driver.h"
+#include "platform/machine/process.h"
+#include "platform/services/data_folder.h"
+#include "platform/services/interrupt_signal.h"
+#include "platform/services/script.h"
+#include "platform/services/watch.h"
+#include "platform/sinks/capture_sink.h"
+#include "platform/sinks/frame_sink.h"
+#include "platform/sinks/recording.h"
+#include "platform/sound/sound_kit.h"
 
 #ifndef QV_VERSION
 #define QV_VERSION "unknown"

@@ -2,17 +2,17 @@
 // time.  It takes its own options off the command line, as GUI toolkits do,
 // and hands the rest to the show's entry unchanged.
 //
-// A host is one class (a ShowHost, platform/clock.h, with a HostKind below
+// A host is one class (a ShowHost, platform/machine/clock.h, with a HostKind below
 // as its static `kind`) and one row in the options table
-// (platform/host_options.cpp) that chooses it; run_host does the rest.
+// (platform/hosts/host_options.cpp) that chooses it; run_host does the rest.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/input_source.h"
-#include "platform/watch.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/input_source.h"
+#include "platform/services/watch.h"
 
 namespace platform {
 
@@ -52,7 +52,7 @@ struct HostKind {
     // it cannot run the show.
     std::unique_ptr<ShowHost> (*open)(const HostStart& start, int& status, std::string& error);
     // --watch: runs the show in processes of its own, started again when its
-    // files change (platform/watch.h); null where a show cannot be watched
+    // files change (platform/services/watch.h); null where a show cannot be watched
     // (a headless run ends by itself; the page is no process to start again).
     int (*watch)(const WatchStart& start) = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "platform/host_options.h"
+#include "platform/hosts/host_options.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/headless_host.h"
-#include "platform/host.h"
-#include "platform/recording.h"
+#include "platform/hosts/headless_host.h"
+#include "platform/hosts/host.h"
+#include "platform/sinks/recording.h"
 
 namespace platform {
 

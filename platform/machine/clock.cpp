@@ -1,10 +1,10 @@
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 
-#include "platform/frame_sink.h"
-#include "platform/interrupt_signal.h"
-#include "platform/process.h"
-#include "platform/sound.h"
-#include "platform/vga.h"
+#include "platform/machine/process.h"
+#include "platform/machine/vga.h"
+#include "platform/services/interrupt_signal.h"
+#include "platform/sinks/frame_sink.h"
+#include "platform/sound/sound_kit.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 // host side (mouse_host_move, mouse_host_buttons, keyboard_push).
 #pragma once
 
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 
 namespace platform {
 

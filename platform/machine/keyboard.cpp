@@ -1,8 +1,8 @@
-#include "platform/keyboard.h"
+#include "platform/machine/keyboard.h"
 
 #include <deque>
 
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 
 namespace platform {
 

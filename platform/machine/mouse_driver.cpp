@@ -1,8 +1,8 @@
-#include "platform/mouse_driver.h"
+#include "platform/machine/mouse_driver.h"
 
 #include <algorithm>
 
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 // A VGA at the register level: enough of the attribute controller, sequencer,
 // graphics controller and DAC for modes 03h, 12h and 13h, with the retrace
 // bit driven by the emulated dot clock.
-#include "platform/vga.h"
+#include "platform/machine/vga.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "platform/data_folder.h"
+#include "platform/services/data_folder.h"
 
 #include <filesystem>
 #include <system_error>

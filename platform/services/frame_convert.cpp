@@ -1,8 +1,8 @@
-#include "platform/frame_convert.h"
+#include "platform/services/frame_convert.h"
 
 #include <cstring>
 
-#include "platform/vga.h"
+#include "platform/machine/vga.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/interrupt_signal.h"
+#include "platform/services/interrupt_signal.h"
 
 #include <csignal>
 

@@ -1,8 +1,8 @@
-#include "platform/picture_watch.h"
+#include "platform/services/picture_watch.h"
 
 #include <cstring>
 
-#include "platform/vga.h"
+#include "platform/machine/vga.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/script.h"
+#include "platform/services/script.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/keyboard.h"
-#include "platform/mouse_driver.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/mouse_driver.h"
 
 namespace platform {
 

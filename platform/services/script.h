@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/input_source.h"
+#include "platform/machine/input_source.h"
 
 namespace platform {
 

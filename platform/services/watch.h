@@ -26,7 +26,7 @@ struct WatchStart {
     std::vector<std::string> files; // the names in it that restart the show
 };
 
-// The watcher (platform/watch.cpp, which the web build leaves out: the page
+// The watcher (platform/hosts/window/watch.cpp, which the web build leaves out: the page
 // is no process to start again): runs the show until it is done with it.  Returns the
 // program's exit status: 0 once the window is closed, 130 for Ctrl+C or
 // SIGTERM, the show's own status when it cannot start at all (4: no
@@ -35,7 +35,7 @@ struct WatchStart {
 // again at the next change.
 int watch_show(const WatchStart& start);
 
-// The show's side (platform/watched_show.cpp, in every build).  The
+// The show's side (platform/services/watched_show.cpp, in every build).  The
 // environment variable that names the watcher, by its process id, to the
 // show it runs.
 extern const char* const watcher_variable;

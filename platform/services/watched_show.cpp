@@ -1,13 +1,13 @@
-// The watched show's side of --watch (platform/watch.h), in every build:
+// The watched show's side of --watch (platform/services/watch.h), in every build:
 // the web build has no watcher, and a show there is never a watched one.
-#include "platform/watch.h"
+#include "platform/services/watch.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 
 namespace platform {
 

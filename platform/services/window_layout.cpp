@@ -1,9 +1,9 @@
-#include "platform/window_layout.h"
+#include "platform/services/window_layout.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/vga.h"
+#include "platform/machine/vga.h"
 
 namespace platform {
 

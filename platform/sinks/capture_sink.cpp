@@ -1,4 +1,4 @@
-#include "platform/capture_sink.h"
+#include "platform/sinks/capture_sink.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,10 +14,10 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/png_file.h"
-#include "platform/process.h"
-#include "platform/sound.h"
-#include "platform/vga.h"
+#include "platform/files/png_file.h"
+#include "platform/machine/process.h"
+#include "platform/machine/vga.h"
+#include "platform/sound/sound_kit.h"
 
 namespace platform {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/frame_sink.h"
+#include "platform/sinks/frame_sink.h"
 
 namespace platform {
 

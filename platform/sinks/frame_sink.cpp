@@ -1,9 +1,9 @@
-#include "platform/frame_sink.h"
+#include "platform/sinks/frame_sink.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/vga.h"
+#include "platform/machine/vga.h"
 
 namespace platform {
 

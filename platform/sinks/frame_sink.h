@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 
 namespace platform {
 

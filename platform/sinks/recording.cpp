@@ -1,4 +1,4 @@
-#include "platform/recording.h"
+#include "platform/sinks/recording.h"
 
 #include <filesystem>
 #include <system_error>
@@ -8,7 +8,7 @@
 #include <dlfcn.h>
 #endif
 
-#include "platform/data_folder.h"
+#include "platform/services/data_folder.h"
 
 namespace platform {
 

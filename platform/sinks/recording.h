@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/frame_sink.h"
+#include "platform/machine/clock.h"
+#include "platform/sinks/frame_sink.h"
 
 namespace platform {
 

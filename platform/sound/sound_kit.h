@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 
 namespace platform {
 

@@ -1,18 +1,18 @@
-#include "platform/web/web_host.h"
+#include "platform/hosts/web/web_host.h"
 
 #include <emscripten.h>
 
 #include <cmath>
 #include <cstring>
 
-#include "platform/frame_convert.h"
-#include "platform/host.h"
-#include "platform/host_options.h"
-#include "platform/keyboard.h"
-#include "platform/mouse_driver.h"
-#include "platform/sound.h"
-#include "platform/vga.h"
-#include "platform/window_layout.h"
+#include "platform/hosts/host.h"
+#include "platform/hosts/host_options.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/mouse_driver.h"
+#include "platform/machine/vga.h"
+#include "platform/services/frame_convert.h"
+#include "platform/services/window_layout.h"
+#include "platform/sound/sound_kit.h"
 
 // The page's side (web/page.js), reached through Module.qvPage.
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/input_source.h"
-#include "platform/picture_watch.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/input_source.h"
+#include "platform/services/picture_watch.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/pictures_folder.h"
+#include "platform/hosts/window/pictures_folder.h"
 
 #include <cstdlib>
 #include <fstream>

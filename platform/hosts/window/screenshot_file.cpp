@@ -1,4 +1,4 @@
-#include "platform/screenshot_file.h"
+#include "platform/hosts/window/screenshot_file.h"
 
 #include <cerrno>
 #include <cinttypes>

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/png_file.h"
+#include "platform/files/png_file.h"
 
 namespace platform {
 

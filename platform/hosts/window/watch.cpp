@@ -1,4 +1,4 @@
-#include "platform/watch.h"
+#include "platform/services/watch.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/interrupt_signal.h"
+#include "platform/services/interrupt_signal.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "platform/window_host.h"
+#include "platform/hosts/window/window_host.h"
 
 #include <SDL.h>
 
@@ -8,17 +8,17 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/frame_convert.h"
-#include "platform/host.h"
-#include "platform/host_options.h"
-#include "platform/keyboard.h"
-#include "platform/mouse_driver.h"
-#include "platform/pictures_folder.h"
-#include "platform/png_file.h"
-#include "platform/process.h"
-#include "platform/screenshot_file.h"
-#include "platform/sound.h"
-#include "platform/vga.h"
+#include "platform/files/png_file.h"
+#include "platform/hosts/host.h"
+#include "platform/hosts/host_options.h"
+#include "platform/hosts/window/pictures_folder.h"
+#include "platform/hosts/window/screenshot_file.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/mouse_driver.h"
+#include "platform/machine/process.h"
+#include "platform/machine/vga.h"
+#include "platform/services/frame_convert.h"
+#include "platform/sound/sound_kit.h"
 
 namespace platform {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/picture_watch.h"
-#include "platform/window_layout.h"
+#include "platform/machine/clock.h"
+#include "platform/services/picture_watch.h"
+#include "platform/services/window_layout.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

@@ -1,9 +1,9 @@
-#include "platform/record/picture_scaler.h"
+#include "platform/sinks/record/picture_scaler.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "platform/vga.h"
+#include "platform/machine/vga.h"
 
 namespace platform::record {
 

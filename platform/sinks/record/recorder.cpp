@@ -1,4 +1,4 @@
-#include "platform/record/recorder.h"
+#include "platform/sinks/record/recorder.h"
 
 #include <unistd.h>
 
@@ -17,9 +17,9 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include "platform/name_compare.h"
-#include "platform/record/picture_scaler.h"
-#include "platform/vga.h"
+#include "platform/files/name_compare.h"
+#include "platform/machine/vga.h"
+#include "platform/sinks/record/picture_scaler.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 // Records the show as a video with its music (--record FILE): every frame the
 // headless host hands over and every sample the sound kit renders.  It is
 // built, with the FFmpeg libraries it needs, into the recorder module that
-// the host loads only for --record (platform/recording.h).
+// the host loads only for --record (platform/sinks/recording.h).
 //
 // FILE ending in .mp4 gets H.264 and AAC, FILE ending in .webm VP9 and Opus.
 // The picture is scaled (nearest neighbour) to one fixed size, 1440x1080
@@ -25,8 +25,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/recording.h"
+#include "platform/machine/clock.h"
+#include "platform/sinks/recording.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
-// The recorder module's one entry point (platform/recording.h): the host
+// The recorder module's one entry point (platform/sinks/recording.h): the host
 // finds it by name after loading quorvane-record.so for --record.
-#include "platform/record/recorder.h"
+#include "platform/sinks/record/recorder.h"
 
 #include <memory>
 #include <type_traits>

@@ -1,4 +1,4 @@
-#include "platform/sound/device_clock.h"
+#include "platform/sound/native/device_clock.h"
 
 namespace platform::sound {
 

@@ -1,7 +1,7 @@
 #include "platform/sound/output_choice.h"
 
-#include "platform/sound/pulse_output.h"
-#include "platform/sound/sdl_output.h"
+#include "platform/sound/native/pulse_output.h"
+#include "platform/sound/native/sdl_output.h"
 
 namespace platform::sound {
 

@@ -1,4 +1,4 @@
-#include "platform/sound/pulse_output.h"
+#include "platform/sound/native/pulse_output.h"
 
 #include <pulse/pulseaudio.h>
 

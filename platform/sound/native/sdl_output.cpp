@@ -1,4 +1,4 @@
-#include "platform/sound/sdl_output.h"
+#include "platform/sound/native/sdl_output.h"
 
 #include <SDL.h>
 

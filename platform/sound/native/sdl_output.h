@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound/device_clock.h"
+#include "platform/sound/native/device_clock.h"
 #include "platform/sound/output.h"
 
 namespace platform::sound {

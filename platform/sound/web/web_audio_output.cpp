@@ -1,4 +1,4 @@
-#include "platform/sound/web_audio_output.h"
+#include "platform/sound/web/web_audio_output.h"
 
 #include <emscripten.h>
 

@@ -3,7 +3,7 @@
 // to the sound kit; each build compiles one of the two.
 #include "platform/sound/output_choice.h"
 
-#include "platform/sound/web_audio_output.h"
+#include "platform/sound/web/web_audio_output.h"
 
 namespace platform::sound {
 
