@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/machine/clock.h"
+#include "platform/hosts/show_host.h"
 #include "platform/machine/input_source.h"
 
 namespace platform {

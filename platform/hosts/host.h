@@ -2,7 +2,7 @@
 // time.  It takes its own options off the command line, as GUI toolkits do,
 // and hands the rest to the show's entry unchanged.
 //
-// A host is one class (a ShowHost, platform/machine/clock.h, with a HostKind below
+// A host is one class (a ShowHost, platform/hosts/show_host.h, with a HostKind below
 // as its static `kind`) and one row in the options table
 // (platform/hosts/host_options.cpp) that chooses it; run_host does the rest.
 #pragma once
@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/machine/clock.h"
+#include "platform/hosts/show_host.h"
 #include "platform/machine/input_source.h"
 #include "platform/services/watch.h"
 

@@ -1,5 +1,5 @@
 // What every host hands to captures and recordings at the end of each
-// vertical retrace in a graphics mode (ShowHost::frame_ended, clock.h): the
+// vertical retrace in a graphics mode (ShowHost::frame_ended, platform/hosts/show_host.h): the
 // picture as DAC indices and the DAC.
 #pragma once
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/hosts/show_host.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/vga.h"
 

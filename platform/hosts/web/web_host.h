@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine/clock.h"
+#include "platform/hosts/show_host.h"
 #include "platform/machine/input_source.h"
 #include "platform/services/picture_watch.h"
 

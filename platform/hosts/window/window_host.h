@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine/clock.h"
+#include "platform/hosts/show_host.h"
 #include "platform/services/picture_watch.h"
 #include "platform/services/window_layout.h"
 
