@@ -10,6 +10,7 @@
 // build-web/node.  Headed runs need DISPLAY (scripts/private_session.sh);
 // with PULSE_SERVER set, their sound goes to that server.
 import { spawn } from 'node:child_process';
+import { readFileSync, readdirSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
@@ -29,11 +30,32 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // A function and its argument as the text of a call that the page awaits.
 const callText = (fn, arg) => `(${fn})(${JSON.stringify(arg ?? null)})`;
 
+// The processes this node process has started, by id.
+function children() {
+  const ids = new Set();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      if (Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === process.pid) ids.add(Number(entry));
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  return ids;
+}
+
+// The window's `roots`: the processes its launch started (the browser, or
+// WebKit's driver), whose trees are the whole browser.
 export async function openBrowser(engine, { profile, width = 1280, height = 800, headless = false } = {}) {
-  if (engine === 'chromium') return openChromium(profile, width, height, headless);
-  if (engine === 'firefox') return openFirefox(profile, width, height, headless);
-  if (engine === 'webkit') return openWebKit(width, height);
-  throw new Error(`no such engine: ${engine}`);
+  const before = children();
+  let w;
+  if (engine === 'chromium') w = await openChromium(profile, width, height, headless);
+  else if (engine === 'firefox') w = await openFirefox(profile, width, height, headless);
+  else if (engine === 'webkit') w = await openWebKit(width, height);
+  else throw new Error(`no such engine: ${engine}`);
+  w.roots = [...children()].filter((id) => !before.has(id));
+  return w;
 }
 
 // What every engine's window offers, built on its own few primitives.
@@ -88,7 +110,6 @@ async function openFirefox(profile, width, height, headless) {
   const page = (await browser.pages())[0] || await browser.newPage();
   const w = new Window('firefox');
   w.hasConsole = true;
-  w.pid = browser.process()?.pid;
   page.on('console', (m) => { if (m.type() === 'error') w.consoleErrors.push(m.text()); });
   page.on('pageerror', (e) => w.consoleErrors.push(e.message));
   Object.assign(w, {
@@ -141,7 +162,6 @@ async function openWebKit(width, height) {
     throw e;
   }
   const w = new Window('webkit');
-  w.pid = driver.pid;
   // MiniBrowser's own bar takes some of the window: size the page's area.
   const resize = async (w2, h2) => {
     await session.manage().window().setRect({ width: w2, height: h2 });
