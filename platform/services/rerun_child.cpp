@@ -1,6 +1,6 @@
-// The watched show's side of --watch (platform/services/watch.h), in every build:
-// the web build has no watcher, and a show there is never a watched one.
-#include "platform/services/watch.h"
+// The rerun show's side of --watch (platform/services/rerun.h), in every
+// build: the web build has no rerunner, and a show there is never rerun.
+#include "platform/services/rerun.h"
 
 #include <unistd.h>
 
@@ -11,7 +11,7 @@
 
 namespace platform {
 
-const char* const watcher_variable = "QUORVANE_WATCHER";
+const char* const rerun_variable = "QUORVANE_RERUNNER";
 
 std::string listed_files(const std::vector<std::string>& names) {
     std::string out;
@@ -20,20 +20,19 @@ std::string listed_files(const std::vector<std::string>& names) {
     return out;
 }
 
-bool watched_show() {
-    const char* watcher = std::getenv(watcher_variable);
-    return watcher && std::to_string(::getppid()) == watcher;
+bool rerun_child() {
+    const char* rerunner = std::getenv(rerun_variable);
+    return rerunner && std::to_string(::getppid()) == rerunner;
 }
 
-void stay_until_watcher_restarts(const std::string& program,
-                                 const std::vector<std::string>& files) {
+void stay_until_rerun(const std::string& program, const std::vector<std::string>& files) {
     std::fprintf(stderr,
                  "%s: the show has ended; it starts again when %s changes (close the window to "
                  "stop)\n",
                  program.c_str(), listed_files(files).c_str());
     std::fflush(stderr);
-    // The window goes on answering (closing it ends the watch with status
-    // 0) and the watcher's SIGTERM ends this show at the next turn.
+    // The window goes on answering (closing it ends the rerun with status
+    // 0) and the rerunner's SIGTERM ends this show at the next turn.
     for (;;)
         idle();
 }

@@ -1,9 +1,8 @@
-#include "platform/services/watch.h"
+#include "platform/services/rerun.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/inotify.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/files/file_changes.h"
 #include "platform/services/interrupt_signal.h"
 
 extern char** environ;
@@ -23,12 +23,9 @@ namespace platform {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = FileChanges::Clock;
 using std::chrono::milliseconds;
 
-// A burst of changes (an archive and a song packed together, an editor's
-// several writes) starts the show once, this long after the last of them.
-constexpr milliseconds settle{100};
 // After Ctrl+C the show, which had it too, ends by itself; one that has not
 // within this time is asked to (SIGTERM).
 constexpr milliseconds own_end{1000};
@@ -37,20 +34,22 @@ constexpr milliseconds end_limit{5000};
 // How often the show is looked at when the kernel gives no pidfd.
 constexpr milliseconds without_pidfd{250};
 
+// The show as a child process, and how far its ending has gone.
 struct Show {
+    enum class Ending { none, by_itself, asked, killed };
     pid_t pid = -1;
     int pidfd = -1;
-    bool asked_to_end = false;
-    Clock::time_point end_by{};
+    Ending ending = Ending::none;
+    Clock::time_point next_step = Clock::time_point::max(); // of the ending
 
     bool running() const { return pid > 0; }
 };
 
 // The show as a child: the program itself, with its own arguments, from the
 // folder it was started in; false with a message when it cannot start.
-bool start_show(const WatchStart& s, Show& show) {
+bool start_show(const RerunStart& s, Show& show) {
     std::vector<std::string> env;
-    const std::string mark = std::string(watcher_variable) + "=";
+    const std::string mark = std::string(rerun_variable) + "=";
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, mark.c_str(), mark.size()) != 0) env.push_back(*e);
     env.push_back(mark + std::to_string(::getpid()));
@@ -78,7 +77,7 @@ bool start_show(const WatchStart& s, Show& show) {
     show = Show{};
     show.pid = pid;
     // Readable when the show ends; without one (a kernel before 5.3, a
-    // system without the call) the watcher looks every few tenths of a
+    // system without the call) the rerunner looks every few tenths of a
     // second.
 #ifdef SYS_pidfd_open
     show.pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
@@ -104,143 +103,131 @@ bool ended(Show& show, short revents, int& status) {
     return true;
 }
 
-void ask_to_end(Show& show, milliseconds within) {
-    if (!show.running() || show.asked_to_end) return;
+// Starts the show's ending: SIGTERM now, or (`by_itself`, after a Ctrl+C it
+// had too) a while to end on its own first.  Nothing when it has begun.
+void end_show(Show& show, Clock::time_point now, bool by_itself = false) {
+    if (!show.running() || show.ending != Show::Ending::none) return;
+    if (by_itself) {
+        show.ending = Show::Ending::by_itself;
+        show.next_step = now + own_end;
+        return;
+    }
     ::kill(show.pid, SIGTERM);
-    show.asked_to_end = true;
-    show.end_by = Clock::now() + within;
+    show.ending = Show::Ending::asked;
+    show.next_step = now + end_limit;
 }
 
-// Reads what inotify has; true when one of `files` was replaced or
-// rewritten (its name in `changed`).  `gone` tells that the folder itself
-// went away.
-bool read_changes(int fd, const std::vector<std::string>& files, std::string& changed, bool& gone) {
-    bool any = false;
-    alignas(inotify_event) char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0) return any;
-        for (ssize_t at = 0; at < n;) {
-            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-            at += ssize_t(sizeof(inotify_event) + e->len);
-            if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) gone = true;
-            if (e->len == 0) continue;
-            for (const std::string& f : files) {
-                if (f == e->name) {
-                    changed = f;
-                    any = true;
-                }
-            }
-        }
+// The ending's next step once its time has come: asked, then killed.
+void press_on(Show& show, Clock::time_point now) {
+    if (!show.running() || now < show.next_step) return;
+    if (show.ending == Show::Ending::by_itself) {
+        show.ending = Show::Ending::none;
+        end_show(show, now);
+    } else if (show.ending == Show::Ending::asked) {
+        ::kill(show.pid, SIGKILL);
+        show.ending = Show::Ending::killed;
+        show.next_step = Clock::time_point::max();
     }
 }
 
-int poll_timeout(const Show& show, bool pending, Clock::time_point settled,
-                 Clock::time_point interrupt_at, bool interrupted) {
-    Clock::time_point next = Clock::time_point::max();
-    if (pending) next = settled;
-    if (show.asked_to_end && show.end_by < next) next = show.end_by;
-    if (interrupted && !show.asked_to_end && interrupt_at + own_end < next)
-        next = interrupt_at + own_end;
-    if (show.running() && show.pidfd < 0 && Clock::now() + without_pidfd < next)
-        next = Clock::now() + without_pidfd;
-    if (next == Clock::time_point::max()) return -1;
-    const auto wait = std::chrono::ceil<milliseconds>(next - Clock::now()).count();
-    return wait < 0 ? 0 : int(wait);
-}
+// What the rerunner is doing.
+enum class State {
+    showing,    // the show runs; a settled change ends it for a new one
+    restarting, // the show was asked to end for a change; a new one follows
+    waiting,    // the show ended by itself (its end, a fault); a change starts it
+    ending,     // the rerun is over: once the show has ended, `result` is returned
+};
 
 } // namespace
 
-int watch_show(const WatchStart& s) {
-    const int changes = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    // Replaced (renamed into place) or written and closed: never while a
-    // writer is still at it.
-    if (changes < 0 ||
-        ::inotify_add_watch(changes, s.data_dir.c_str(),
-                            IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF) < 0) {
-        std::fprintf(stderr, "%s: --watch: cannot watch %s: %s\n", s.program.c_str(),
-                     s.data_dir.c_str(), std::strerror(errno));
-        if (changes >= 0) ::close(changes);
+int rerun_on_change(const RerunStart& s) {
+    FileChanges changes;
+    std::vector<std::filesystem::path> watched;
+    for (const std::string& f : s.files)
+        watched.push_back(std::filesystem::path(s.data_dir) / f);
+    std::string error;
+    if (!changes.ok() || !changes.watch(watched, error)) {
+        std::fprintf(stderr, "%s: --watch: %s\n", s.program.c_str(),
+                     changes.ok() ? error.c_str() : std::strerror(errno));
         return 1;
     }
     install_interrupt_handlers();
     const std::string files = listed_files(s.files);
 
     Show show;
-    if (!start_show(s, show)) {
-        ::close(changes);
-        return 1;
-    }
-    bool pending = false, interrupted = false;
-    Clock::time_point settled{}, interrupt_at{};
-    std::string changed;
-    int result = -1;
-    while (result < 0 || show.running()) {
-        if (interrupt_requested() && !interrupted) {
-            interrupted = true;
-            interrupt_at = Clock::now();
-            result = 130;
-            pending = false;
-            if (!show.running()) break;
+    if (!start_show(s, show)) return 1;
+    State state = State::showing;
+    int result = 0;
+    const auto finish = [&](int status, Clock::time_point now, bool by_itself = false) {
+        result = status;
+        state = State::ending;
+        end_show(show, now, by_itself);
+    };
+    const auto start_again = [&] {
+        if (start_show(s, show))
+            state = State::showing;
+        else
+            finish(1, Clock::now());
+    };
+
+    while (state != State::ending || show.running()) {
+        if (state != State::ending && interrupt_requested()) {
+            finish(130, Clock::now(), true);
+            continue;
         }
-        pollfd fds[2] = {{changes, POLLIN, 0}, {show.pidfd, POLLIN, 0}};
-        const int n =
-            ::poll(fds, 2, poll_timeout(show, pending, settled, interrupt_at, interrupted));
+        Clock::time_point wake = std::min(changes.due(), show.next_step);
+        if (show.running() && show.pidfd < 0) wake = std::min(wake, Clock::now() + without_pidfd);
+        pollfd fds[2] = {{changes.fd(), POLLIN, 0}, {show.pidfd, POLLIN, 0}};
+        const int n = ::poll(fds, 2, poll_timeout(Clock::now(), wake));
+        const Clock::time_point now = Clock::now();
         if (n < 0 && errno != EINTR) {
             std::fprintf(stderr, "%s: --watch: %s\n", s.program.c_str(), std::strerror(errno));
-            ask_to_end(show, end_limit);
-            result = 1;
+            finish(1, now);
         }
-        const Clock::time_point now = Clock::now();
         if (n > 0 && (fds[0].revents & POLLIN)) {
-            bool gone = false;
-            if (read_changes(changes, s.files, changed, gone) && result < 0) {
-                pending = true;
-                settled = now + settle;
-            }
-            if (gone && result < 0) {
+            changes.read(now);
+            if (changes.folder_gone() && state != State::ending) {
                 std::fprintf(stderr, "%s: --watch: %s is gone; watching ends\n", s.program.c_str(),
                              s.data_dir.c_str());
-                ask_to_end(show, end_limit);
-                result = 1;
+                finish(1, now);
             }
         }
-        const bool asked = show.asked_to_end;
         int status = 0;
         if (ended(show, n > 0 ? fds[1].revents : short(0), status)) {
-            if (result < 0 && !asked) {
+            if (state == State::showing) {
                 // 0: the window was closed; 130: Ctrl+C or a signal; 4: no
                 // display.  Anything else is the show's own end or fault,
                 // which a change may mend.
                 if (status == 0 || status == 4 || status >= 128) {
-                    result = status >= 128 ? 130 : status;
+                    finish(status >= 128 ? 130 : status, now);
                 } else {
                     std::fprintf(stderr,
                                  "%s: the show ended with status %d; it starts again when %s "
                                  "changes (Ctrl+C to stop)\n",
                                  s.program.c_str(), status, files.c_str());
+                    state = State::waiting;
                 }
-            } else if (result < 0 && !pending && !start_show(s, show)) {
-                result = 1; // ended for a change that settled: the new show
+            } else if (state == State::restarting) {
+                // A change still settling starts the new show when it has.
+                if (changes.pending())
+                    state = State::waiting;
+                else
+                    start_again();
             }
         }
-        if (pending && now >= settled && result < 0) {
-            pending = false;
+        std::string changed;
+        if (state != State::ending && changes.settled(now, changed)) {
             std::fprintf(stderr, "%s: %s changed; the show starts again\n", s.program.c_str(),
-                         changed.c_str());
-            if (show.running())
-                ask_to_end(show, end_limit);
-            else if (!start_show(s, show))
-                result = 1;
+                         std::filesystem::path(changed).filename().c_str());
+            if (state == State::waiting) {
+                start_again();
+            } else if (state == State::showing) {
+                end_show(show, now);
+                state = State::restarting;
+            }
         }
-        if (interrupted && show.running() && now >= interrupt_at + own_end)
-            ask_to_end(show, end_limit);
-        if (show.running() && show.asked_to_end && now >= show.end_by) {
-            ::kill(show.pid, SIGKILL);
-            show.end_by = Clock::time_point::max();
-        }
+        press_on(show, now);
     }
-    ::close(changes);
     return result;
 }
 
