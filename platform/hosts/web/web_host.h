@@ -20,7 +20,7 @@
 #include "platform/hosts/page_clock.h"
 #include "platform/hosts/show_host.h"
 #include "platform/machine/input_source.h"
-#include "platform/services/picture_watch.h"
+#include "platform/services/picture_changes.h"
 
 namespace platform {
 
@@ -58,7 +58,7 @@ class WebHost : public ShowHost {
     InputSource* tour_ = nullptr;
     PageClock clock_;
 
-    PictureWatch watch_;
+    PictureChanges picture_;
     int shown_width_ = -1;
     std::vector<std::uint8_t> indices_;
     std::vector<std::uint32_t> pixels_;
