@@ -4,6 +4,8 @@
 // puts its frames on a canvas, queues the pointer, touches and keys for it,
 // plays its sound through an AudioWorklet, and offers window.quorvane:
 //   status()  {state, mode, frame, order, row, audio, underruns, held, volume}
+//             (volume: the master volume the worklet applies, 0..64, null
+//             until it has said)
 //   start()   what the start screen's click does
 //   ended     a promise of the current run's end: {status, text}
 // The files are found beside this script, so the site can live anywhere.
@@ -13,21 +15,19 @@
 // m.song went out at frame m.at of the audio context `c`, m.played song
 // frames have gone out, m.flowing while the song flows), read at page time
 // `now` (ms): [song frame, the page's time when it is heard, the furthest
-// frame the listener can reach before the next report].  The context's
-// output timestamp says when it put out which frame, latency and all, where
-// the browser gives a moment that has been: WebKit's runs ahead of the
-// page's clock, and before the output starts there is none.  Without it,
-// the frame rendered now is heard after the context's base latency.  The
-// output latency is not read: in Firefox, reading it while the output
-// starts can leave the page frozen (its audio threads wait on each other),
-// and where there is no timestamp it is 0 anyway.  The listener gets no
+// frame the listener can reach before the next report].  The frame the
+// context renders now (currentTime) is heard after its base latency.  The
+// context's output timestamp and output latency are not read: in Firefox
+// either, asked while another program's stream joins the audio server, can
+// leave the page frozen for good (its main thread waits on the audio
+// server, which waits on the page's audio threads, which wait on the main
+// thread), and WebKit's timestamp runs ahead of the page's clock anyway.
+// What they would add is the device's own latency, tens of milliseconds
+// with a sound server (measured in the README).  The listener gets no
 // further than what the worklet put out, and while the song flows, than
 // what it puts out before its next report (`reportFrames` later).
 function quorvaneHeard(c, m, rate, reportFrames, now) {
-  const ts = c.getOutputTimestamp ? c.getOutputTimestamp() : null;
-  const ms = ts && ts.performanceTime > 0 && ts.performanceTime <= now && now - ts.performanceTime < 1000
-    ? ts.performanceTime + (m.at / rate - ts.contextTime) * 1000
-    : now + (m.at / rate - c.currentTime + (c.baseLatency || 0)) * 1000;
+  const ms = now + (m.at / rate - c.currentTime + (c.baseLatency || 0)) * 1000;
   return [m.song, ms, m.played + (m.flowing ? reportFrames : 0)];
 }
 
@@ -150,7 +150,7 @@ if (typeof document !== 'undefined') (function () {
 
   // --- State, and window.quorvane -----------------------------------------------
 
-  const status = { state: 'loading', mode: 'text', frame: 0, order: -1, row: -1, audio: 'silent', underruns: 0, held: 0, volume: 64 };
+  const status = { state: 'loading', mode: 'text', frame: 0, order: -1, row: -1, audio: 'silent', underruns: 0, held: 0, volume: null };
   let run = null;          // the program's current run
   let wantStart = false;   // start() came before the program was ready
   let compiled = null;     // the compiled program, kept for "Play again"

@@ -30,8 +30,8 @@ const fullVolume = 64;
 // out at wall time R (Date.now(), whole milliseconds) has the offset R - T;
 // an output that keeps time keeps it within a band as wide as its own
 // buffer (a device period of 10 ms, or 85 ms in Chromium at 0.1 s latency),
-// above the lowest offset seen.  A quantum above that band by `marginMs` is
-// late.  The band is learnt in the output's first `settleMs`, and the song
+// above the lowest offset seen.  A quantum above that band by as much
+// again, and by `marginMs` at least, is late.  The band is learnt in the output's first `settleMs`, and the song
 // may start once the output has then kept time for `steadyMs`.  An output
 // that never catches up (Firefox and Chromium play a late quantum late, and
 // drop nothing) is taken as it now is after `rebaseMs` late.
@@ -67,7 +67,7 @@ class OutputClock {
       this.onTimeSince = -1;
       return false;
     }
-    if (above > this.band + this.marginMs) {
+    if (above > this.band + Math.max(this.band, this.marginMs)) {
       if (this.lateSince < 0) this.lateSince = wall;
       if (wall - this.lateSince < this.rebaseMs) {
         this.onTimeSince = -1;

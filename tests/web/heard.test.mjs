@@ -18,13 +18,14 @@ function heardFunction() {
   return scope.quorvaneHeard;
 }
 
-// A context whose render head is at `currentTime` (s), with `baseLatency`,
-// and the output timestamp the engine gives (or none).
-const context = ({ currentTime, baseLatency = 0, timestamp }) => ({
-  currentTime,
-  baseLatency,
-  ...(timestamp ? { getOutputTimestamp: () => timestamp } : {}),
-});
+// A context whose render head is at `currentTime` (s), with `baseLatency`;
+// its output timestamp and output latency throw if read.
+function context(currentTime, baseLatency) {
+  const c = { currentTime, baseLatency };
+  for (const name of ['getOutputTimestamp', 'outputLatency'])
+    Object.defineProperty(c, name, { get() { throw new Error(`${name} read`); } });
+  return c;
+}
 
 // Song frame 48000 went out at context frame 96000 (2.0 s); the page reads
 // the report at page time 10000 ms.
@@ -32,16 +33,10 @@ const report = { song: 48000, at: 96000, played: 60000, flowing: true };
 const now = 10000;
 
 const cases = [
-  { what: 'a timestamp that has been (Chromium, Firefox): frame 2.0 s is heard 40 ms after context time 1.96 s was',
-    c: context({ currentTime: 2.1, timestamp: { contextTime: 1.96, performanceTime: 9950 } }), ms: 9990 },
-  { what: 'no output yet (Firefox at the start: a timestamp of zeros): the render head plus the base latency',
-    c: context({ currentTime: 2.05, baseLatency: 0.01, timestamp: { contextTime: 0, performanceTime: 0 } }), ms: 9960 },
-  { what: "a timestamp ahead of the page's clock (WebKit): not taken",
-    c: context({ currentTime: 2.05, baseLatency: 0.0027, timestamp: { contextTime: 2.047, performanceTime: 12047 } }),
-    ms: 9952.7 },
-  { what: 'a timestamp more than a second old: not taken',
-    c: context({ currentTime: 2.0, timestamp: { contextTime: 0.5, performanceTime: 8000 } }), ms: 10000 },
-  { what: 'no getOutputTimestamp at all', c: context({ currentTime: 1.9, baseLatency: 0.02 }), ms: 10120 },
+  { what: 'rendered 50 ms ago, heard 10 ms after rendering', c: context(2.05, 0.01), ms: 9960 },
+  { what: 'rendered 100 ms ago, Chromium at 0.1 s latency', c: context(2.1, 0.1), ms: 10000 },
+  { what: "WebKit's one quantum of latency", c: context(2.0, 128 / rate), ms: 10000 + 128000 / rate },
+  { what: 'no base latency given', c: context(1.9, undefined), ms: 10100 },
 ];
 
 for (const c of cases) {
@@ -54,13 +49,7 @@ for (const c of cases) {
 
 test('the listener gets no further than what went out, and while the song flows, than the next report', () => {
   const heard = heardFunction();
-  const c = context({ currentTime: 2.0 });
+  const c = context(2.0, 0);
   assert.equal(heard(c, report, rate, reportFrames, now)[2], report.played + reportFrames);
   assert.equal(heard(c, { ...report, flowing: false }, rate, reportFrames, now)[2], report.played);
-});
-
-test('the output latency is never read (reading it can freeze Firefox)', () => {
-  const c = context({ currentTime: 2.0, timestamp: { contextTime: 0, performanceTime: 0 } });
-  Object.defineProperty(c, 'outputLatency', { get() { throw new Error('outputLatency read'); } });
-  assert.doesNotThrow(() => heardFunction()(c, report, rate, reportFrames, now));
 });
