@@ -202,7 +202,8 @@ if (typeof document !== 'undefined') (function () {
     node: null,
     watchdog: 0,
     aheadFrames: minimumAheadFrames,
-    broken: false,
+    broken: false,    // no sound for good: no worklet, a context that closed or failed
+    asleep: false,    // a context the browser keeps from running (it may resume)
     playing: false,
     posted: 0,        // song frames handed to the worklet since the song began
     played: 0,        // song frames the worklet has put out
@@ -216,6 +217,13 @@ if (typeof document !== 'undefined') (function () {
       if (this.broken) return;
       this.broken = true;
       console.warn('quorvane: no sound (' + why + '); the music goes on silently');
+    },
+    // The music goes on silently until the context runs again (a phone's
+    // screen locked, a tab the browser keeps quiet).
+    sleep(why) {
+      if (this.broken || this.asleep) return;
+      this.asleep = true;
+      console.warn('quorvane: no sound for now (' + why + '); the music goes on silently until it runs');
     },
     // In the start click: browsers start sound only after a gesture.
     open() {
@@ -246,9 +254,10 @@ if (typeof document !== 'undefined') (function () {
       clearTimeout(this.watchdog);
       const state = this.context.state;
       if (state === 'closed') this.fail('the audio context closed');
-      else if (state !== 'running')
+      else if (state === 'running') this.asleep = false;
+      else
         this.watchdog = setTimeout(() => {
-          if (this.context.state !== 'running') this.fail('the audio context is ' + this.context.state);
+          if (this.context.state !== 'running') this.sleep('the audio context is ' + this.context.state);
         }, 2000);
     },
     // A song starts, at master volume `volume` from its first frame.
@@ -269,7 +278,8 @@ if (typeof document !== 'undefined') (function () {
       this.playing = false;
       if (this.node) this.node.port.postMessage({ type: 'end' });
     },
-    failed() { return this.broken; },
+    failed() { return this.broken || this.asleep; },
+    mayComeBack() { return !this.broken; },
     underruns() { return status.underruns; },
     lack() {
       if (!this.node || !this.playing || this.broken) return 0;
@@ -489,7 +499,7 @@ if (typeof document !== 'undefined') (function () {
           status.frame = frame;
           status.order = order;
           status.row = row;
-          status.audio = silent || audio.broken ? 'silent' : 'webaudio';
+          status.audio = silent || audio.failed() ? 'silent' : 'webaudio';
         },
         audio,
       },

@@ -31,8 +31,10 @@ const fullVolume = 64;
 // an output that keeps time keeps it within a band as wide as its own
 // buffer (a device period of 10 ms, or 85 ms in Chromium at 0.1 s latency),
 // above the lowest offset seen.  A quantum above that band by as much
-// again, and by `marginMs` at least, is late.  The band is learnt in the output's first `settleMs`, and the song
-// may start once the output has then kept time for `steadyMs`.  An output
+// again, and by `marginMs` at least, is late.  The band is learnt from the
+// quanta in time, from the output's start until its first song starts
+// (learnt = true); the song may start once the output has run `settleMs`
+// and then kept time for `steadyMs`.  An output
 // that never catches up (Firefox and Chromium play a late quantum late, and
 // drop nothing) is taken as it now is after `rebaseMs` late.
 class OutputClock {
@@ -47,6 +49,7 @@ class OutputClock {
     this.band = 0;       // how far above it a quantum in time comes
     this.lateSince = -1; // wall time of the first late quantum of this stretch
     this.onTimeSince = -1;
+    this.learnt = false;
   }
 
   // The quantum starting at context frame `frame`, put out at `wall`: true
@@ -60,10 +63,10 @@ class OutputClock {
     if (offset < this.base) this.base = offset;
     const above = offset - this.base;
     if (wall - this.first < this.settleMs) {
-      // Learning: what the output does when nothing goes wrong.  Its first
-      // quanta may come at once (a buffer filled before it plays): those
-      // only lower the base.
-      if (wall - this.first >= this.settleMs / 3) this.band = Math.max(this.band, above);
+      // What the output does when nothing goes wrong.  Its first quanta
+      // may come at once (a buffer filled before it plays): those only
+      // lower the base.
+      this.band = Math.max(this.band, above);
       this.onTimeSince = -1;
       return false;
     }
@@ -77,6 +80,7 @@ class OutputClock {
       this.base = offset;
     }
     this.lateSince = -1;
+    if (!this.learnt) this.band = Math.max(this.band, above);
     if (this.onTimeSince < 0) this.onTimeSince = wall;
     return true;
   }
@@ -217,6 +221,7 @@ class QuorvaneAudio extends AudioWorkletProcessor {
           this.song = this.played;
           this.at = currentFrame;
           this.started = true;
+          this.clock.learnt = true;
         }
       }
     }

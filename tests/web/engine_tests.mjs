@@ -154,7 +154,9 @@ async function waitForPicture(w, expected, what) {
     for (let i = 0; i < Math.min(rgba.length, expected.length); i += 4) if (rgba[i] !== expected[i]) ++differing;
     await new Promise((r) => setTimeout(r, 150));
   }
-  assert.fail(`${name}: the canvas never showed ${what} (${last.width}x${last.height}, ${differing} pixels differ)`);
+  const s = await status(w);
+  assert.fail(`${name}: the canvas never showed ${what} (${last.width}x${last.height}, ${differing} pixels differ; ` +
+    `the page: ${JSON.stringify(s)}; ${JSON.stringify(await problems(w))})`);
 }
 
 test(`${name}: the demo page starts on a click and the sink plays its song from the first frame`, { timeout: 120000 }, async (t) => {

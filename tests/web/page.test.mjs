@@ -89,6 +89,17 @@ async function open(path) {
   });
   page.on('pageerror', (e) => problems.push(e.message));
   await page.addInitScript(() => {
+    // Every audio context the page makes, for the tests that suspend one.
+    window.audioContexts = [];
+    if (window.AudioContext) {
+      const Made = window.AudioContext;
+      window.AudioContext = class extends Made {
+        constructor(...args) {
+          super(...args);
+          window.audioContexts.push(this);
+        }
+      };
+    }
     window.seenStates = [];
     new MutationObserver(() => {
       const s = document.getElementById('quorvane')?.dataset.state;
@@ -368,5 +379,36 @@ test('start() before the program is ready starts the show once it is', { timeout
   await page.waitForFunction(() => window.quorvane && window.quorvane.status().frame > 70, null, { timeout: 30000 });
   assert.equal(await page.evaluate(() => window.startedIn), 'loading');
   assert.deepEqual(await page.evaluate(() => window.seenStates), ['loading', 'running']);
+  await page.close();
+});
+
+// A context the browser keeps from running for a while (a phone's screen
+// locked at the start): the music goes on silently, in time, and is heard
+// through the worklet again once the context runs, from where the song is.
+test('a suspended audio context: the music goes on silently, then is heard again once it resumes', { timeout: 90000 }, async () => {
+  const { page, problems } = await open('/demo/');
+  await waitState(page, 'ready');
+  await page.locator('#quorvane .qv-cover').click();
+  await page.waitForFunction(() => { const s = window.quorvane.status(); return s.volume === 64 && s.row >= 0; }, null, { timeout: 15000 });
+  assert.equal((await status(page)).audio, 'webaudio');
+  await page.evaluate(() => window.audioContexts[0].suspend());
+  await page.waitForFunction(() => window.quorvane.status().audio === 'silent', null, { timeout: 10000 });
+  const asleep = await status(page);
+  // The song moves on while nothing is heard.
+  await page.waitForFunction((s) => {
+    const now = window.quorvane.status();
+    return now.order * 64 + now.row >= s.order * 64 + s.row + 8;
+  }, asleep, { timeout: 15000 });
+  await page.evaluate(() => window.audioContexts[0].resume());
+  await page.waitForFunction(() => window.quorvane.status().audio === 'webaudio', null, { timeout: 10000 });
+  const back = await status(page);
+  assert.ok(back.order * 64 + back.row >= asleep.order * 64 + asleep.row + 8, 'the song went back');
+  // Heard through the worklet again: the position moves on with it.
+  await page.waitForFunction((s) => {
+    const now = window.quorvane.status();
+    return now.audio === 'webaudio' && now.order * 64 + now.row >= s.order * 64 + s.row + 8;
+  }, back, { timeout: 15000 });
+  assert.deepEqual(problems.filter((p) => !p.includes('no sound for now')), []);
+  assert.equal(problems.length, 1, problems.join('\n'));
   await page.close();
 });
