@@ -143,15 +143,9 @@ int cmd_pack(const std::string& path, const std::string& manifest) {
         return 1;
     }
     std::printf("packed %zu entries into %s\n", writer.entries().size(), path.c_str());
-    // What the show would show wrongly; whether it can run at all is check's.
     CheckReport report;
     check_entries(entries, report);
-    for (const Finding& f : report.findings)
-        if (!f.error) std::fprintf(stderr, "%s\n", describe(f).c_str());
-    if (report.errors() > 0)
-        std::fprintf(stderr,
-                     "qvres: the show cannot run %s as it is: qvres check %s names %d error%s\n",
-                     path.c_str(), path.c_str(), report.errors(), report.errors() == 1 ? "" : "s");
+    std::fputs(pack_findings(report, path).c_str(), stderr);
     return 0;
 }
 
@@ -335,9 +329,11 @@ int main(int argc, char** argv) {
     check->add_option("FILE", archive, "archive, or manifest (checked without writing)")
         ->required();
     std::string module_path;
-    check->add_option("--module", module_path,
-                      "the song to run the opening's music points against (default: "
-                      "module.qvr beside FILE, when it is there)");
+    check
+        ->add_option("--module", module_path,
+                     "a song file (an S3M module) to check and run the opening's music points "
+                     "against (default: module.qvr beside FILE, when it is there)")
+        ->type_name("SONG");
 
     auto* verify = app.add_subcommand("verify", "Check that every entry inflates to exactly "
                                                 "its size (status 0), else name the bad ones "
