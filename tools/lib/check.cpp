@@ -320,6 +320,18 @@ std::string describe(const Finding& finding) {
     return finding.where + (finding.error ? ": error: " : ": warning: ") + finding.what;
 }
 
+std::string report_text(const CheckReport& report) {
+    std::string out;
+    for (const std::string& note : report.notes)
+        out += note + "\n";
+    for (const Finding& f : report.findings)
+        out += describe(f) + "\n";
+    const int errors = report.errors(), warnings = report.warnings();
+    return out + "qvres check: " + std::to_string(errors) +
+           (errors == 1 ? " error, " : " errors, ") + std::to_string(warnings) +
+           (warnings == 1 ? " warning\n" : " warnings\n");
+}
+
 std::string pack_findings(const CheckReport& report, const std::string& archive) {
     // A show begun from nothing lacks most entries: a few name the kind of
     // fault, check lists them all.

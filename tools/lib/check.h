@@ -40,6 +40,10 @@ struct CheckReport {
 // "ENTRY[:LINE]: error|warning: what"
 std::string describe(const Finding& finding);
 
+// The report as `qvres check` prints it: the notes, the findings, and a
+// last line that counts them ("qvres check: 1 error, 0 warnings").
+std::string report_text(const CheckReport& report);
+
 // What `qvres pack` says after packing `archive`, one finding a line: every
 // warning, and when the show could not run it at all, its first errors and a
 // line that counts them (check names them all).

@@ -69,6 +69,24 @@ void add_once(std::vector<std::filesystem::path>& list, const std::filesystem::p
     if (std::find(list.begin(), list.end(), p) == list.end()) list.push_back(p);
 }
 
+// What changed in a burst: the watched files named, or, when the events
+// cannot tell, why any may have (`all`).
+struct Changed {
+    std::vector<std::filesystem::path> files;
+    std::string all;
+
+    bool empty() const { return files.empty() && all.empty(); }
+    bool holds(const std::filesystem::path& file) const {
+        return !all.empty() || std::find(files.begin(), files.end(), file) != files.end();
+    }
+    bool holds_other_than(const std::filesystem::path& file) const {
+        return !all.empty() ||
+               std::any_of(files.begin(), files.end(), [&](const auto& f) { return f != file; });
+    }
+    // The file to name in "... changed": the last one, or why all may have.
+    std::string name() const { return all.empty() ? files.back().string() : all; }
+};
+
 // The inotify watches: one per folder, and in each the names that count.
 class Watches {
   public:
@@ -102,9 +120,10 @@ class Watches {
 
     // Reads the events there are; true when one is about a watched file,
     // whose path goes into `changed`.  Events lost to a full queue, and a
-    // folder that went away or was moved, count as a change too: the
-    // pack that follows says what is missing, and watches again what it can.
-    bool changes(std::string& changed) {
+    // folder that went away or was moved, may be about any file: `all`
+    // says so.  The pack that follows says what is missing, and watches
+    // again what it can.
+    bool changes(Changed& changed) {
         bool any = false;
         alignas(inotify_event) char buffer[4096];
         for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
@@ -112,19 +131,21 @@ class Watches {
                 const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
                 at += ssize_t(sizeof(inotify_event) + e->len);
                 if (e->mask & IN_Q_OVERFLOW) {
-                    changed = "many files";
+                    changed.all = "many files";
                     any = true;
                 }
                 const auto names = names_.find(e->wd);
                 if (names == names_.end()) continue;
                 if (e->mask & (IN_IGNORED | IN_MOVE_SELF)) {
-                    changed = "a folder of sources";
-                    any = any || !names->second.empty();
+                    if (!names->second.empty()) {
+                        changed.all = "a folder of sources";
+                        any = true;
+                    }
                     if (e->mask & IN_IGNORED) names_.erase(names);
                     continue;
                 }
                 if (e->len == 0 || names->second.count(e->name) == 0) continue;
-                changed = paths_[{e->wd, e->name}].string();
+                changed.files.push_back(paths_[{e->wd, e->name}]);
                 any = true;
             }
         }
@@ -166,7 +187,7 @@ std::vector<std::filesystem::path> pack_inputs(const std::filesystem::path& mani
 }
 
 int pack_on_change(const std::filesystem::path& manifest, const std::filesystem::path& archive,
-                   const std::function<void()>& pack) {
+                   const PackWatchWork& work) {
     sigset_t waiting;
     catch_stop_signals(waiting);
     Watches watches;
@@ -175,7 +196,8 @@ int pack_on_change(const std::filesystem::path& manifest, const std::filesystem:
         return 1;
     }
     // What the pack reads, less what it writes: packing must not start
-    // itself again.
+    // itself again.  The song is watched beside them, there or not: a song
+    // saved there later is checked too.
     const std::filesystem::path written = same_file(archive);
     const auto watch_inputs = [&] {
         std::vector<std::filesystem::path> inputs = pack_inputs(manifest);
@@ -183,19 +205,29 @@ int pack_on_change(const std::filesystem::path& manifest, const std::filesystem:
             std::remove_if(inputs.begin(), inputs.end(),
                            [&](const std::filesystem::path& p) { return same_file(p) == written; }),
             inputs.end());
+        const std::size_t count = inputs.size();
+        add_once(inputs, work.song);
         watches.set(inputs);
-        return inputs.size();
+        return count;
+    };
+    const auto check_song = [&](const std::string& why) {
+        if (!why.empty())
+            std::fprintf(stdout, "qvres: %s changed; checking the song\n", why.c_str());
+        std::fflush(stdout);
+        work.check_song();
     };
     // Watched before the first pack: a change while it runs is not lost.
     watch_inputs();
-    pack();
-    std::fprintf(stdout, "qvres: watching %zu files for changes (Ctrl+C to stop)\n",
-                 watch_inputs());
+    work.pack();
+    std::error_code ec;
+    if (std::filesystem::exists(work.song, ec)) check_song("");
+    std::fprintf(stdout, "qvres: watching %zu files and the song %s for changes (Ctrl+C to stop)\n",
+                 watch_inputs(), work.song.c_str());
     std::fflush(stdout);
 
     bool pending = false;
     Clock::time_point due{};
-    std::string changed;
+    Changed changed;
     while (!stop_requested) {
         timespec timeout{};
         if (pending) {
@@ -217,10 +249,16 @@ int pack_on_change(const std::filesystem::path& manifest, const std::filesystem:
         }
         if (pending && Clock::now() >= due) {
             pending = false;
-            std::fprintf(stdout, "qvres: %s changed; packing again\n", changed.c_str());
-            std::fflush(stdout);
-            pack();
-            watch_inputs();
+            // The song is no source of the archive: its own change calls
+            // for its own check only.
+            if (changed.holds_other_than(work.song)) {
+                std::fprintf(stdout, "qvres: %s changed; packing again\n", changed.name().c_str());
+                std::fflush(stdout);
+                work.pack();
+                watch_inputs();
+            }
+            if (changed.holds(work.song)) check_song(work.song.string());
+            changed = Changed{};
         }
     }
     std::fprintf(stdout, "qvres: watching ends\n");

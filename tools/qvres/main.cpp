@@ -222,13 +222,7 @@ int cmd_check(const std::string& path, std::string module_path) {
     else
         check_music(module_path, report);
 
-    for (const std::string& note : report.notes)
-        std::printf("%s\n", note.c_str());
-    for (const Finding& f : report.findings)
-        std::printf("%s\n", describe(f).c_str());
-    std::printf("qvres check: %d error%s, %d warning%s\n", report.errors(),
-                report.errors() == 1 ? "" : "s", report.warnings(),
-                report.warnings() == 1 ? "" : "s");
+    std::fputs(report_text(report).c_str(), stdout);
     return report.errors() > 0 ? 1 : 0;
 }
 
@@ -350,13 +344,22 @@ int main(int argc, char** argv) {
     if (cat->parsed()) return cmd_cat(archive, name);
     if (extract->parsed()) return cmd_extract(archive, dir, png_views);
     if (pack->parsed() && pack_watch) {
-        return pack_on_change(manifest, archive, [&] {
+        PackWatchWork work;
+        work.pack = [&] {
             if (cmd_pack(archive, manifest) != 0)
                 std::fprintf(stderr, "qvres: %s is left as it was; watching goes on\n",
                              archive.c_str());
             std::fflush(stdout);
             std::fflush(stderr);
-        });
+        };
+        work.song = std::filesystem::path(archive).parent_path() / ::module_file;
+        work.check_song = [&] {
+            CheckReport report;
+            check_music(work.song.string(), report);
+            std::fputs(report_text(report).c_str(), stdout);
+            std::fflush(stdout);
+        };
+        return pack_on_change(manifest, archive, work);
     }
     if (pack->parsed()) return cmd_pack(archive, manifest);
     if (check->parsed()) return cmd_check(archive, module_path);
