@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package that scripts/package.sh made: its version is the
 # project's, its dependencies come from shlibs, its file list holds the whole
-# install layout, and the program unpacked from it (dpkg -x) runs from another
-# folder with no --data, finds its show by itself and records it.
+# install layout, the program unpacked from it (dpkg -x) runs from another
+# folder with no --data, finds its show by itself and records it, and its
+# qvres writes a starter that packs to the packaged show.
 #
 #     tests/package/check_deb.sh build-deb/quorvane_<version>_<arch>.deb
 set -euo pipefail
@@ -29,6 +30,10 @@ done
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./||' >"$scratch/files"
 for path in usr/bin/quorvane usr/bin/qvres \
     usr/share/quorvane/quorvane.res usr/share/quorvane/module.qvr \
+    usr/share/quorvane/starter/{manifest,menu1.png,menu2.png,hilite{0,1,2,3,4,5}.png} \
+    usr/share/quorvane/starter/{up,up_hover,down,down_hover,cursor,glyphs,mask}.png \
+    usr/share/quorvane/starter/{font.font,debut{1,2,3,4}.png,theend.png,skelwyn.png} \
+    usr/share/quorvane/starter/texts/{general,competit,features,howtoget,contacts,credits}.txt \
     usr/share/applications/quorvane.desktop \
     usr/share/icons/hicolor/{32x32,64x64,128x128,256x256}/apps/quorvane.png \
     usr/share/man/man1/quorvane.1 usr/share/man/man1/qvres.1 \
@@ -58,6 +63,14 @@ status=0
         --max-time 1 >"$scratch/out" 2>"$scratch/err") || status=$?
 [[ $status == 3 && -s $scratch/tour.mp4 ]] ||
     problem "the unpacked quorvane could not record (status $status): $(cat "$scratch/err")"
+
+# The unpacked qvres writes the starter from the package alone, and it packs
+# to the packaged show byte for byte.
+(cd "$scratch/elsewhere" && "$scratch/root/usr/bin/qvres" new show >/dev/null &&
+    "$scratch/root/usr/bin/qvres" pack show/quorvane.res show/manifest >/dev/null) ||
+    problem "the unpacked qvres could not write and pack the starter"
+cmp -s "$scratch/elsewhere/show/quorvane.res" "$scratch/root/usr/share/quorvane/quorvane.res" ||
+    problem "the starter of the package does not pack to the packaged show"
 
 # What the package holds is what the install tests check in the build.
 desktop-file-validate "$scratch/root/usr/share/applications/quorvane.desktop" ||

@@ -25,6 +25,7 @@
 #include "tools/lib/kinds.h"
 #include "tools/lib/manifest.h"
 #include "tools/lib/pack_watch.h"
+#include "tools/lib/starter.h"
 
 namespace {
 
@@ -329,6 +330,12 @@ int main(int argc, char** argv) {
                      "against (default: module.qvr beside FILE, when it is there)")
         ->type_name("SONG");
 
+    auto* make_new = app.add_subcommand(
+        "new", "Write an editable copy of the demo show into DIR: its manifest, every source "
+               "the manifest names (pictures as PNG, texts, the font source and sheet, the "
+               "logo) and the song, which pack to the demo show byte for byte");
+    make_new->add_option("DIR", dir, "a new or empty folder (nothing is written over)")->required();
+
     auto* verify = app.add_subcommand("verify", "Check that every entry inflates to exactly "
                                                 "its size (status 0), else name the bad ones "
                                                 "(status 1)");
@@ -363,5 +370,6 @@ int main(int argc, char** argv) {
     }
     if (pack->parsed()) return cmd_pack(archive, manifest);
     if (check->parsed()) return cmd_check(archive, module_path);
+    if (make_new->parsed()) return new_show(dir);
     return cmd_verify(archive);
 }
