@@ -48,10 +48,14 @@ int count(const std::string& text, const std::string& part) {
 // sources the test edits as a show maker would.
 class PackWatch : public ::testing::Test {
   protected:
-    void SetUp() override {
+    // What is there when the watch starts.
+    virtual void write_sources() {
         std::filesystem::create_directory(dir.path() / "texts");
         dir.write("texts/general.txt", "first\r\n");
         dir.write("manifest", "general.txt file texts/general.txt\n");
+    }
+    void SetUp() override {
+        write_sources();
         Spawn s;
         s.args = {"qvres", "pack", "--watch", "show.res", "manifest"};
         s.program = QVRES_PATH;
@@ -176,22 +180,15 @@ TEST_F(PackWatch, ASongSavedBesideTheArchiveIsChecked) {
 }
 
 // A song there when the watch starts is checked after the first pack.
-TEST(PackWatchStart, ChecksTheSongThereAfterTheFirstPack) {
-    TempDir dir, streams;
-    dir.write("general.txt", "first\r\n");
-    dir.write("manifest", "general.txt file general.txt\n");
-    dir.write("module.qvr", s3m::write_s3m(fixture::song()));
-    Spawn s;
-    s.args = {"qvres", "pack", "--watch", "show.res", "manifest"};
-    s.program = QVRES_PATH;
-    s.folder = dir.path().string();
-    s.out_path = streams.file("stdout");
-    s.err_path = streams.file("stderr");
-    Child watcher = spawn_child(s);
-    ASSERT_GT(watcher.pid, 0);
-    const auto out = [&] { return read_text(streams.file("stdout")); };
-    EXPECT_TRUE(wait_until([&] { return count(out(), "(Ctrl+C to stop)\n") == 1; },
-                           std::chrono::seconds(30)));
+class PackWatchWithSong : public PackWatch {
+  protected:
+    void write_sources() override {
+        PackWatch::write_sources();
+        dir.write("module.qvr", s3m::write_s3m(fixture::song()));
+    }
+};
+
+TEST_F(PackWatchWithSong, ChecksTheSongThereAfterTheFirstPack) {
     ASSERT_EQ(::kill(watcher.pid, SIGTERM), 0);
     EXPECT_EQ(wait_child(watcher, std::chrono::seconds(30)), 0);
     const std::string o = out();
