@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "app/show_content.h"
-#include "platform/data_folder.h"
+#include "platform/services/data_folder.h"
 #include "tools/lib/manifest.h"
 #include "tools/lib/pack_watch.h"
 

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "app/show_content.h"
-#include "platform/keyboard.h"
+#include "platform/machine/keyboard.h"
 #include "res/resource_file.h"
 #include "res/zlib_stream.h"
 #include "tools/lib/archive_writer.h"
