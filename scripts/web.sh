@@ -4,11 +4,11 @@
 #   scripts/web.sh --build    builds the site only: build-web/site/
 #   scripts/web.sh --test     builds it, then runs the page's tests in Chromium
 #   scripts/web.sh --figures  builds it, then measures it (scripts/web_figures.mjs)
-# The site is a static folder (index.html, page.js, quorvane-audio.js,
-# quorvane.js, quorvane.wasm, quorvane.res, module.qvr) that any web server
-# can host over plain HTTP.  The same build makes build-web/quorvane-headless.js,
-# the headless program for node.  The show's files come from the native
-# default build (build/), which is made first when they are missing;
+# The site is a static folder (the web program of build-web/program/ and
+# the demo show, written by `qvres site`) that any web server can host over
+# plain HTTP.  The same build makes build-web/quorvane-headless.js,
+# the headless program for node.  The show's files and qvres come from the
+# native default build (build/), which is brought up to date first;
 # zlib, libpng and libopenmpt for WebAssembly are built once
 # (scripts/web_libs.sh).  QV_WEB_PORT changes the port.
 set -euo pipefail
@@ -25,14 +25,14 @@ esac
 ./scripts/deps.sh
 export NODE_PATH=/usr/share/nodejs
 
-# The show's files, from the native build's own generators.
-if [[ ! -f build/quorvane.res || ! -f build/module.qvr || $mode == --test || $mode == --figures ]]; then
-    cmake --preset default >/dev/null
-    targets=(quorvane_res qv_module)
-    # The tests and the figures compare the page with the native program.
-    [[ $mode == --test || $mode == --figures ]] && targets+=(quorvane qv_web_fixture qv_web_gain_table)
-    cmake --build --preset default -j2 --target "${targets[@]}"
-fi
+# The show's files, from the native build's own generators, and its qvres,
+# which writes the demo's site (both are made again whenever their sources
+# changed).
+cmake --preset default >/dev/null
+targets=(quorvane_res qv_module qvres)
+# The tests and the figures compare the page with the native program.
+[[ $mode == --test || $mode == --figures ]] && targets+=(quorvane qv_web_fixture qv_web_gain_table)
+cmake --build --preset default -j2 --target "${targets[@]}"
 
 ./scripts/web_libs.sh
 cmake --preset web >/dev/null
