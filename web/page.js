@@ -21,10 +21,10 @@
   const showFiles = [archiveFile, songFile];
   const wasmFile = 'quorvane.wasm';
   const workletFile = 'quorvane-audio.js';
-  // The largest show file the page takes, whoever sends it (a link, a drop):
-  // far above any show's (the demo's are 163 kB and 145 kB), and low enough
-  // that a wrong file cannot make the tab read gigabytes into memory.
-  const fileLimit = 16 * 1024 * 1024;
+  // The largest show file the page takes from a link or by hand, 16 MB: far
+  // above any show's (the demo's are 163 kB and 145 kB), and low enough that
+  // a wrong file cannot make the tab read gigabytes into memory.
+  const fileLimit = 16e6;
 
   // The audio context's latency: large buffers wake the audio thread less
   // often.  Measured in headless Chromium on two cores, a bare worklet cost
@@ -169,7 +169,8 @@
   // The page's moments as User Timing marks, for whoever measures them,
   // made for each run: quorvane-open (a show opened by hand has arrived),
   // quorvane-ready (its start screen), quorvane-start (the click),
-  // quorvane-frame (the first frame after it).
+  // quorvane-frame (the first frame after it), quorvane-end (its end, or
+  // the page's refusal of a show).
   function mark(name) {
     performance.mark(name);
   }
@@ -477,6 +478,7 @@
     coverNote.textContent = '';
     againButton.hidden = code !== 0;
     r.ended.resolve({ status: code, text });
+    mark('quorvane-end');
   }
 
   // Ends the current run where it stands, for another show: its program
@@ -600,6 +602,7 @@
     setState('ended');
     cover.hidden = true;
     ending.resolve({ status: 1, text });
+    mark('quorvane-end');
   }
 
   // Takes a show: the program checks it at once, so that a show it cannot
@@ -630,10 +633,11 @@
     return bytes;
   }
 
-  let workletBlob = null;
+  // The one-file form's worklet is a data: address: from a page opened
+  // from disk (an origin of its own) a blob: one does not load.
+  let workletData = null;
   function workletUrl() {
-    if (!embedded.has(workletFile)) return new URL(workletFile, here).href;
-    return workletBlob;
+    return embedded.has(workletFile) ? workletData : new URL(workletFile, here).href;
   }
 
   // Fetches a file, counting its bytes as they come; null when the server
@@ -723,7 +727,7 @@
   async function loadProgram() {
     if (embedded.has(wasmFile)) {
       const worklet = await unpack(workletFile);
-      workletBlob = URL.createObjectURL(new Blob([worklet], { type: 'text/javascript' }));
+      workletData = 'data:text/javascript;charset=utf-8,' + encodeURIComponent(new TextDecoder().decode(worklet));
       return WebAssembly.compile(await unpack(wasmFile));
     }
     const wasm = await fetchCounted(new URL(wasmFile, here), Infinity);
@@ -839,10 +843,13 @@
     if (offered.status === 'rejected') throw offered.reason;
     offer(offered.value);
     // A site (its index.html links a web manifest) keeps its files for use
-    // offline once they are here.
+    // offline once they are here.  A worker already there is asked at once
+    // whether the site has changed: a new one takes its place, and the next
+    // visit has the new files.
     if ('serviceWorker' in navigator && document.querySelector('link[rel="manifest"]'))
-      navigator.serviceWorker.register(new URL('service-worker.js', here)).catch((e) =>
-        console.warn('quorvane: this site will not work offline: ' + (e.message || e)));
+      navigator.serviceWorker.register(new URL('service-worker.js', here))
+        .then((registration) => registration.update())
+        .catch((e) => console.warn('quorvane: this site will not work offline: ' + (e.message || e)));
   }
 
   load().catch(failed);
