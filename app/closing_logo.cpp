@@ -7,7 +7,7 @@
 #include "app/show_content.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
-#include "platform/vga.h"
+#include "platform/machine/vga.h"
 #include "ui/presentation.h"
 
 namespace {

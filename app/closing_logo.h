@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/vga.h"
+#include "platform/machine/vga.h"
 
 namespace logo {
 

@@ -6,8 +6,8 @@
 #include "app/show_content.h"
 #include "app/start_point.h"
 #include "app/tour.h"
-#include "platform/authoring.h"
-#include "platform/host.h"
+#include "platform/hosts/authoring.h"
+#include "platform/hosts/host.h"
 
 int main(int argc, char** argv) {
     static Tour tour;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/sound.h"
+#include "platform/sound/sound_kit.h"
 
 struct MusicPosition {
     std::int32_t position; // index into the order list, from 0

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/show_content.h"
-#include "platform/authoring.h"
+#include "platform/hosts/authoring.h"
 #include "res/line_reader.h"
 #include "res/resource_file.h"
 #include "res/text_document.h"

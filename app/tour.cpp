@@ -4,7 +4,7 @@
 
 #include "app/show_content.h"
 #include "app/start_point.h"
-#include "platform/mouse_driver.h"
+#include "platform/machine/mouse_driver.h"
 #include "ui/menu_layout.h"
 #include "ui/mouse.h"
 #include "ui/presentation.h"

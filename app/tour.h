@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <deque>
 
-#include "platform/clock.h"
-#include "platform/input_source.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/input_source.h"
 
 class Tour : public platform::InputSource {
   public:

@@ -9,8 +9,8 @@
 #include "gfx/font.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
-#include "platform/clock.h"
-#include "platform/vga.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/vga.h"
 #include "res/ifile.h"
 
 namespace {

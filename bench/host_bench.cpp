@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/frame_convert.h"
-#include "platform/vga.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/vga.h"
+#include "platform/services/frame_convert.h"
 
 namespace {
 

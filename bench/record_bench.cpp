@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/record/picture_scaler.h"
-#include "platform/record/recorder.h"
+#include "platform/sinks/record/picture_scaler.h"
+#include "platform/sinks/record/recorder.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sound.h"
 #include "platform/sound/headless_output.h"
+#include "platform/sound/native/sdl_output.h"
 #include "platform/sound/renderer.h"
-#include "platform/sound/sdl_output.h"
+#include "platform/sound/sound_kit.h"
 #include "platform/sound/sound_module.h"
 #include "tools/lib/s3m_writer.h"
 

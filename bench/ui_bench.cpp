@@ -8,7 +8,7 @@
 
 #include "gfx/bitmap.h"
 #include "gfx/screen.h"
-#include "platform/vga.h"
+#include "platform/machine/vga.h"
 #include "res/memory_stream.h"
 #include "ui/dissolve.h"
 #include "ui/menu_entry.h"

@@ -9,7 +9,7 @@
 
 #include "app/closing_logo.h"
 #include "fuzz/fuzz_input.h"
-#include "platform/vga.h"
+#include "platform/machine/vga.h"
 #include "tools/lib/logo.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "gfx/surface.h"
-#include "platform/clock.h"
-#include "platform/vga.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/vga.h"
 #include "res/ifile.h"
 
 namespace {

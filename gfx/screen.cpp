@@ -4,8 +4,8 @@
 
 #include "gfx/bitmap.h"
 #include "gfx/blit.h"
-#include "platform/clock.h"
-#include "platform/vga.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/vga.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "res/dos_file.h"
 
-#include "platform/process.h"
+#include "platform/machine/process.h"
 
 namespace {
 

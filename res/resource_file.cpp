@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "platform/name_compare.h"
-#include "platform/process.h"
+#include "platform/files/name_compare.h"
+#include "platform/machine/process.h"
 #include "res/zlib_stream.h"
 
 namespace {

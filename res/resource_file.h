@@ -74,5 +74,5 @@ class IRESFILE {
 };
 
 // stricmp with only the letters A-Z folded: the same length and every byte
-// equal after folding (platform/name_compare.h's comparison, for C strings).
+// equal after folding (platform/files/name_compare.h's comparison, for C strings).
 bool names_equal(const char* a, const char* b);

@@ -1,6 +1,6 @@
 #include "res/zlib_stream.h"
 
-#include "platform/keyboard.h"
+#include "platform/machine/keyboard.h"
 
 IZLIBFILE::IZLIBFILE(std::FILE* file_, std::uint32_t size_, std::uint32_t packed_size)
     : zstream(), input(), packed_left(packed_size), size(size_), file(file_) {

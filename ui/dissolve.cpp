@@ -2,7 +2,7 @@
 
 #include "gfx/bitmap.h"
 #include "gfx/screen.h"
-#include "platform/vga.h"
+#include "platform/machine/vga.h"
 #include "ui/presentation.h"
 
 namespace {

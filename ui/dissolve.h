@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/vga.h"
+#include "platform/machine/vga.h"
 
 class Bitmap;
 class IFILE;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/mouse_driver.h"
+#include "platform/machine/mouse_driver.h"
 
 class Mouse {
   public:

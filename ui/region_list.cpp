@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/process.h"
+#include "platform/machine/process.h"
 #include "ui/cursor.h"
 #include "ui/mouse.h"
 #include "ui/region.h"

@@ -1,8 +1,8 @@
-// The page's half of the web host (platform/web/web_host.cpp and
-// platform/sound/web_audio_output.cpp are the other): it loads the program
-// and a show, runs the program in the element with id "quorvane", puts its
-// frames on a canvas, queues the pointer, touches and keys for it, plays its
-// sound through an AudioWorklet, and offers window.quorvane:
+// The page's half of the web host (platform/hosts/web/web_host.cpp and
+// platform/sound/web/web_audio_output.cpp are the other): it loads the
+// program and a show, runs the program in the element with id "quorvane",
+// puts its frames on a canvas, queues the pointer, touches and keys for it,
+// plays its sound through an AudioWorklet, and offers window.quorvane:
 //   status()  {state, mode, frame, order, row, audio, underruns, volume}
 //   start()   what the start screen's click does
 //   ended     a promise of the current run's end: {status, text}
@@ -137,7 +137,7 @@
   touchNote.textContent = touchDevice ? 'Tap to click \u00b7 press and hold for a right click (back)' : '';
 
   // The largest 4:3 rectangle in the show's area, centred: the window's own
-  // rule (platform/window_layout.cpp), in whole pixels.
+  // rule (platform/services/window_layout.cpp), in whole pixels.
   function fit(w, h) {
     if (w <= 0 || h <= 0) return { x: 0, y: 0, w: 0, h: 0 };
     const r = w * 3 >= h * 4 ? { w: Math.floor(h * 4 / 3), h } : { w, h: Math.floor(w * 3 / 4) };

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/png_file.h"
+#include "platform/files/png_file.h"
 
 namespace art {
 

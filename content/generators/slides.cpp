@@ -8,7 +8,7 @@
 #include <string>
 
 #include "content/generators/art_kit.h"
-#include "platform/vga.h"
+#include "platform/machine/vga.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/sound.h"
+#include "platform/machine/clock.h"
 #include "platform/sound/output.h"
+#include "platform/sound/sound_kit.h"
 #include "platform/sound/wav_file.h"
 
 namespace platform::sound {

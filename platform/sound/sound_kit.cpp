@@ -1,7 +1,7 @@
 // The sound kit's operations over the devices and the renderer.  All of it
 // runs on the show's thread; the devices' own threads touch only the
 // renderer, which hands positions back through the lock-free publisher.
-#include "platform/sound.h"
+#include "platform/sound/sound_kit.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "platform/process.h"
+#include "platform/machine/process.h"
 #include "platform/sound/headless_output.h"
 #include "platform/sound/output_choice.h"
 #include "platform/sound/renderer.h"

@@ -8,7 +8,7 @@
 
 #include <libopenmpt/libopenmpt.h>
 
-#include "platform/sound.h"
+#include "platform/sound/sound_kit.h"
 
 namespace platform {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/input_source.h"
-#include "platform/keyboard.h"
-#include "platform/mouse_driver.h"
-#include "platform/vga.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/input_source.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/mouse_driver.h"
+#include "platform/machine/vga.h"
 #include "res/memory_stream.h"
 #include "res/resource_file.h"
 

@@ -11,7 +11,7 @@
 #include "app/tour.h"
 #include "gfx/sprite_set.h"
 #include "machine.h"
-#include "platform/process.h"
+#include "platform/machine/process.h"
 #include "res/memory_stream.h"
 #include "tests/support/fixture_show.h"
 #include "tests/support/temp_dir.h"

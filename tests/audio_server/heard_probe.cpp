@@ -36,8 +36,8 @@
 #include <vector>
 
 #include "monitor_recorder.h"
-#include "platform/sound.h"
 #include "platform/sound/renderer.h"
+#include "platform/sound/sound_kit.h"
 #include "platform/sound/sound_module.h"
 #include "tests/support/temp_dir.h"
 #include "tools/lib/s3m_writer.h"

@@ -16,7 +16,7 @@
 #include "content/generators/menu_layout.h"
 #include "gfx/bitmap.h"
 #include "gfx/font.h"
-#include "platform/png_file.h"
+#include "platform/files/png_file.h"
 #include "res/memory_stream.h"
 #include "tools/lib/font_source.h"
 

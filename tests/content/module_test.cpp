@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/music.h"
-#include "platform/clock.h"
-#include "platform/sound.h"
+#include "platform/machine/clock.h"
+#include "platform/sound/sound_kit.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wav_file.h"
 

@@ -15,7 +15,7 @@
 #include "app/show_content.h"
 #include "gfx/bitmap.h"
 #include "gfx/font.h"
-#include "platform/png_file.h"
+#include "platform/files/png_file.h"
 #include "res/line_reader.h"
 #include "res/memory_stream.h"
 #include "res/resource_file.h"

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/png_file.h"
+#include "platform/files/png_file.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fixture_show.h"
 #include "tests/support/temp_dir.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/show_content.h"
-#include "platform/png_file.h"
+#include "platform/files/png_file.h"
 #include "run_show.h"
 #include "shared_runs.h"
 #include "tests/support/child_process.h"

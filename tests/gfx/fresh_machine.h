@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
-#include "platform/vga.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/vga.h"
 
 struct FreshMachine : ::testing::Test {
     void SetUp() override {

@@ -1,7 +1,12 @@
 # The portable layers (app/, ui/, gfx/, res/) reach the machine only through
 # platform/'s headers: no header of SDL, libopenmpt, libpng, FreeType or the
 # FFmpeg libraries, none of the operating system's own, and none of the
-# library features our oldest supported compilers lack.
+# library features our oldest supported compilers lack.  And platform/'s
+# folders include each other's headers only downwards (the table below): the
+# emulated machine and the file helpers nothing above them, the sound kit the
+# machine, the hosts' services and the frame sinks what lies below them, the
+# hosts everything; the portable layers the machine, the file helpers, the
+# sound kit's header, and (the show's program) the hosts' two headers for it.
 #   cmake -DROOT=<source folder> -P check_layers.cmake
 # Prints one line per finding and "layering: N problems"; fails when N > 0.
 if(NOT ROOT)
@@ -20,6 +25,22 @@ set(_headers
 list(JOIN _headers "|" _header_alt)
 set(_include_re "^[ \t]*#[ \t]*include[ \t]*[<\"](${_header_alt})")
 set(_feature_re "std::ranges::|std::views::|std::bit_cast|std::jthread|std::format")
+
+# Where a file may include platform/ headers from: its folder, then the
+# beginnings of the header paths it may name.  The first folder that holds
+# the file counts.
+set(_reach
+    "platform/machine|platform/machine/"
+    "platform/files|platform/files/"
+    "platform/sound|platform/sound/ platform/machine/"
+    "platform/services|platform/services/ platform/machine/ platform/files/"
+    "platform/sinks|platform/sinks/ platform/services/ platform/sound/sound_kit.h platform/machine/ platform/files/"
+    "platform/hosts|platform/"
+    "app|platform/machine/ platform/files/ platform/sound/sound_kit.h platform/hosts/host.h platform/hosts/authoring.h"
+    "ui|platform/machine/ platform/files/ platform/sound/sound_kit.h"
+    "gfx|platform/machine/ platform/files/ platform/sound/sound_kit.h"
+    "res|platform/machine/ platform/files/ platform/sound/sound_kit.h")
+set(_platform_re "^[ \t]*#[ \t]*include[ \t]*\"(platform/[^\"]*)\"")
 
 set(_problems 0)
 foreach(layer ${_layers})
@@ -40,6 +61,53 @@ foreach(layer ${_layers})
                 math(EXPR _problems "${_problems} + 1")
             endif()
         endforeach()
+    endforeach()
+endforeach()
+
+# platform/'s headers, by where the including file lies.
+set(_files)
+foreach(layer platform ${_layers})
+    file(GLOB_RECURSE _more ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.hpp ${ROOT}/${layer}/*.cpp)
+    list(APPEND _files ${_more})
+endforeach()
+list(SORT _files)
+foreach(f ${_files})
+    file(RELATIVE_PATH _rel ${ROOT} ${f})
+    set(_allowed)
+    set(_folder)
+    foreach(_row IN LISTS _reach)
+        string(REPLACE "|" ";" _parts "${_row}")
+        list(GET _parts 0 _where)
+        if(_rel MATCHES "^${_where}/")
+            list(GET _parts 1 _allowed)
+            set(_folder ${_where})
+            break()
+        endif()
+    endforeach()
+    if(NOT _folder)
+        continue()
+    endif()
+    string(REPLACE " " ";" _allowed "${_allowed}")
+    file(STRINGS ${f} _lines)
+    set(_n 0)
+    foreach(line IN LISTS _lines)
+        math(EXPR _n "${_n} + 1")
+        string(REGEX REPLACE "//.*$" "" code "${line}")
+        if(NOT code MATCHES "${_platform_re}")
+            continue()
+        endif()
+        set(_header ${CMAKE_MATCH_1})
+        set(_ok FALSE)
+        foreach(_start IN LISTS _allowed)
+            string(FIND "${_header}" "${_start}" _at)
+            if(_at EQUAL 0)
+                set(_ok TRUE)
+            endif()
+        endforeach()
+        if(NOT _ok)
+            message("${_rel}:${_n}: ${_folder}/ reaches above itself (${_header}): ${line}")
+            math(EXPR _problems "${_problems} + 1")
+        endif()
     endforeach()
 endforeach()
 

@@ -1,4 +1,4 @@
-#include "platform/capture_sink.h"
+#include "platform/sinks/capture_sink.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/png_file.h"
-#include "platform/vga.h"
+#include "platform/files/png_file.h"
+#include "platform/machine/vga.h"
 #include "tests/support/temp_dir.h"
 
 using namespace platform;

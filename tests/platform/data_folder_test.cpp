@@ -1,6 +1,6 @@
 // Where the show's files are found: --data, else the current folder when it
 // holds the archive, else the installed data folder beside the program's bin/.
-#include "platform/data_folder.h"
+#include "platform/services/data_folder.h"
 
 #include <gtest/gtest.h>
 

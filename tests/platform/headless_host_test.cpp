@@ -1,14 +1,14 @@
-#include "platform/headless_host.h"
+#include "platform/hosts/headless_host.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/frame_sink.h"
-#include "platform/keyboard.h"
-#include "platform/mouse_driver.h"
-#include "platform/script.h"
-#include "platform/vga.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/mouse_driver.h"
+#include "platform/machine/vga.h"
+#include "platform/services/script.h"
+#include "platform/sinks/frame_sink.h"
 
 using namespace platform;
 

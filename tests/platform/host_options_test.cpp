@@ -1,4 +1,4 @@
-#include "platform/host_options.h"
+#include "platform/hosts/host_options.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_host.h"
-#include "platform/host.h"
-#include "platform/window_host.h"
+#include "platform/hosts/headless_host.h"
+#include "platform/hosts/host.h"
+#include "platform/hosts/window/window_host.h"
 
 using namespace platform;
 

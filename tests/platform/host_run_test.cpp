@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "platform/clock.h"
-#include "platform/png_file.h"
-#include "platform/vga.h"
+#include "platform/files/png_file.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/vga.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wav_file.h"

@@ -1,9 +1,9 @@
-#include "platform/picture_watch.h"
+#include "platform/services/picture_watch.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
-#include "platform/vga.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/vga.h"
 
 using namespace platform;
 

@@ -1,6 +1,6 @@
 // The user's pictures folder: $XDG_PICTURES_DIR, else user-dirs.dirs, else
 // ~/Pictures.
-#include "platform/pictures_folder.h"
+#include "platform/hosts/window/pictures_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // F12's screenshot file: a new file named after the frame, never written
 // through an existing name, in the pictures folder when the start folder
 // cannot be written.
-#include "platform/screenshot_file.h"
+#include "platform/hosts/window/screenshot_file.h"
 
 #include <gtest/gtest.h>
 

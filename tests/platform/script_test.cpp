@@ -1,10 +1,10 @@
-#include "platform/script.h"
+#include "platform/services/script.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/mouse_driver.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/mouse_driver.h"
 #include "tests/support/temp_dir.h"
 
 using namespace platform;

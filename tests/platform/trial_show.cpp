@@ -9,11 +9,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/clock.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/mouse_driver.h"
-#include "platform/vga.h"
+#include "platform/hosts/host.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/mouse_driver.h"
+#include "platform/machine/vga.h"
 #include "trial_picture.h"
 
 using namespace platform;

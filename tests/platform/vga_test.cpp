@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
-#include "platform/vga.h"
+#include "platform/hosts/show_host.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/vga.h"
 
 using namespace platform;
 

@@ -1,11 +1,11 @@
-#include "platform/window_layout.h"
+#include "platform/services/window_layout.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "platform/frame_convert.h"
-#include "platform/vga.h"
+#include "platform/machine/vga.h"
+#include "platform/services/frame_convert.h"
 
 using namespace platform;
 

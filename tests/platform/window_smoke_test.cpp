@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_file.h"
-#include "platform/vga.h"
+#include "platform/files/png_file.h"
+#include "platform/machine/vga.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/virtual_display.h"

@@ -1,4 +1,4 @@
-#include "platform/record/picture_scaler.h"
+#include "platform/sinks/record/picture_scaler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/record/recorder.h"
+#include "platform/sinks/record/recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/record/picture_scaler.h"
-#include "platform/vga.h"
+#include "platform/machine/vga.h"
+#include "platform/sinks/record/picture_scaler.h"
 #include "tests/support/media_probe.h"
 #include "tests/support/temp_dir.h"
 

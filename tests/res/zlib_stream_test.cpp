@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/keyboard.h"
+#include "platform/machine/keyboard.h"
 #include "res/resource_file.h"
 #include "res/zlib_stream.h"
 #include "tests/res/archive_fixture.h"

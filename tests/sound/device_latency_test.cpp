@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/sound.h"
-#include "platform/sound/device_clock.h"
+#include "platform/sound/native/device_clock.h"
+#include "platform/sound/native/sdl_output.h"
 #include "platform/sound/renderer.h"
-#include "platform/sound/sdl_output.h"
+#include "platform/sound/sound_kit.h"
 #include "platform/sound/sound_module.h"
 #include "test_song.h"
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/sound.h"
+#include "platform/machine/clock.h"
+#include "platform/sound/sound_kit.h"
 #include "test_song.h"
 
 namespace {

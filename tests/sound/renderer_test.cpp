@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/sound.h"
 #include "platform/sound/gain_ramp.h"
+#include "platform/sound/sound_kit.h"
 #include "platform/sound/sound_module.h"
 #include "test_song.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "platform/sound.h"
+#include "platform/sound/sound_kit.h"
 #include "platform/sound/sound_module.h"
 #include "test_song.h"
 

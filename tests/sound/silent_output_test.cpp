@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sound.h"
 #include "platform/sound/renderer.h"
+#include "platform/sound/sound_kit.h"
 #include "platform/sound/sound_module.h"
 #include "test_song.h"
 

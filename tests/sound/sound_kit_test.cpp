@@ -1,4 +1,4 @@
-#include "platform/sound.h"
+#include "platform/sound/sound_kit.h"
 
 #include <chrono>
 #include <cstdio>
@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/process.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/process.h"
 #include "platform/sound/headless_output.h"
 #include "platform/sound/sound_module.h"
 #include "test_song.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "tests/support/temp_dir.h"
 #include "tools/lib/s3m_writer.h"
 

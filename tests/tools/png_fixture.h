@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_file.h"
+#include "platform/files/png_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace qvtest {

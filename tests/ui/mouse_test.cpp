@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "platform/mouse_driver.h"
-#include "platform/process.h"
-#include "platform/vga.h"
+#include "platform/machine/mouse_driver.h"
+#include "platform/machine/process.h"
+#include "platform/machine/vga.h"
 #include "scripted_input.h"
 
 namespace {

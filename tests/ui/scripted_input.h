@@ -9,9 +9,9 @@
 #include <functional>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/mouse_driver.h"
-#include "platform/vga.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/mouse_driver.h"
+#include "platform/machine/vga.h"
 
 class ScriptedInput : public platform::ClockHost {
   public:

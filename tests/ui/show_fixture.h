@@ -20,7 +20,7 @@
 #include "gfx/font.h"
 #include "gfx/screen.h"
 #include "gfx/sprite_set.h"
-#include "platform/vga.h"
+#include "platform/machine/vga.h"
 #include "res/memory_stream.h"
 #include "res/resource_file.h"
 #include "scripted_input.h"

@@ -4,7 +4,7 @@
 
 #include "gfx/bitmap.h"
 #include "gfx/sprite_set.h"
-#include "platform/png_file.h"
+#include "platform/files/png_file.h"
 #include "tools/lib/font_source.h"
 #include "tools/lib/levels.h"
 #include "tools/lib/logo.h"

@@ -9,7 +9,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "platform/png_file.h"
+#include "platform/files/png_file.h"
 
 namespace qvtools {
 

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_file.h"
+#include "platform/files/png_file.h"
 #include "tools/lib/archive_writer.h"
 
 namespace qvtools {

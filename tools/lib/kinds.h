@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/show_content.h"
-#include "platform/png_file.h"
+#include "platform/files/png_file.h"
 #include "tools/lib/manifest.h"
 
 namespace qvtools {

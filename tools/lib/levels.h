@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/vga.h"
+#include "platform/machine/vga.h"
 
 namespace qvtools {
 

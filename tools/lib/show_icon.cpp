@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/show_content.h"
-#include "platform/name_compare.h"
+#include "platform/files/name_compare.h"
 #include "tools/lib/png_views.h"
 
 namespace qvtools {

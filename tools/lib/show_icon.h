@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_file.h"
+#include "platform/files/png_file.h"
 #include "tools/lib/manifest.h"
 
 namespace qvtools {

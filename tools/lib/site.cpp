@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/show_content.h"
-#include "platform/name_compare.h"
+#include "platform/files/name_compare.h"
 #include "res/resource_file.h"
 #include "tools/lib/check.h"
 #include "tools/lib/file_output.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/data_folder.h"
+#include "platform/services/data_folder.h"
 #include "tools/lib/manifest.h"
 
 namespace qvtools {

@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include "app/show_content.h"
-#include "platform/data_folder.h"
-#include "platform/keyboard.h"
+#include "platform/machine/keyboard.h"
+#include "platform/services/data_folder.h"
 #include "res/resource_file.h"
 #include "res/zlib_stream.h"
 #include "tools/lib/archive_writer.h"

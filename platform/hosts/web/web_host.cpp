@@ -1,0 +1,185 @@
+#include "platform/hosts/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/hosts/host.h"
+#include "platform/hosts/host_options.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/mouse_driver.h"
+#include "platform/machine/vga.h"
+#include "platform/services/frame_convert.h"
+#include "platform/services/window_layout.h"
+#include "platform/sound/sound_kit.h"
+
+// The page's side (web/page.js), reached through Module.qvPage.
+
+EM_JS(int, qv_page_there, (), { return Module.qvPage ? 1 : 0; });
+
+EM_JS(int, qv_page_wants_tour, (), { return Module.qvPage.wantsTour() ? 1 : 0; });
+
+// Resolves when the page starts the show (its start screen's click).
+EM_ASYNC_JS(void, qv_page_wait_start, (), { await Module.qvPage.waitStart(); });
+
+// One queued input event into out[0..4]: kind (0 when none is left), then
+// its values.
+EM_JS(int, qv_page_next_input, (std::int32_t * out),
+      { return Module.qvPage.nextInput(HEAP32.subarray(out >> 2, (out >> 2) + 5)); });
+
+// A frame of red, green, blue, alpha bytes, or width 0 for text mode.
+EM_JS(void, qv_page_present, (const std::uint32_t* rgba, int width, int height), {
+    Module.qvPage.present(width ? HEAPU8.subarray(rgba, rgba + width * height * 4) : null, width,
+                          height);
+});
+
+EM_JS(void, qv_page_status, (int mode, double frame, int order, int row, int silent),
+      { Module.qvPage.status(mode, frame, order, row, silent != 0); });
+
+namespace platform {
+
+namespace {
+
+constexpr double shortest_yield_ms = 1.0;
+
+enum InputKind : std::int32_t { input_none = 0, input_move = 1, input_buttons = 2, input_key = 3 };
+
+constexpr double ticks_per_ms = double(dot_clock_hz) / 1000.0;
+
+std::unique_ptr<ShowHost> open_page(const HostStart& start, int& status, std::string& error) {
+    std::unique_ptr<WebHost> host = WebHost::open(start.input, error);
+    if (!host) {
+        status = 4;
+        return nullptr;
+    }
+    sound_configure(start.options.no_sound ? SoundHostMode::silent : SoundHostMode::windowed,
+                    nullptr);
+    return host;
+}
+
+} // namespace
+
+const HostKind WebHost::kind{false, &open_page};
+const HostKind& interactive_host = WebHost::kind;
+
+std::unique_ptr<WebHost> WebHost::open(InputSource* tour, std::string& error) {
+    if (!qv_page_there()) {
+        error = "no page to show the show in (this program runs in a browser); use --headless to "
+                "run without one";
+        return nullptr;
+    }
+    std::unique_ptr<WebHost> host(new WebHost());
+    if (tour && qv_page_wants_tour()) host->tour_ = tour;
+    // The person's keys can always come; the tour brings none.
+    keyboard_set_source(host->tour_ == nullptr);
+    return host;
+}
+
+void WebHost::wait_for_start(Ticks at) {
+    // What the program has shown so far (its start-up) stays behind the
+    // start screen until then.
+    present();
+    qv_page_wait_start();
+    started_ = true;
+    origin_ms_ = emscripten_get_now() - double(at) / ticks_per_ms;
+    if (tour_) tour_->deliver(at);
+}
+
+Ticks WebHost::next_event(Ticks t) {
+    // The person's input arrives while idle() yields to the page; the tour's
+    // has times of its own.
+    return tour_ ? tour_->next_event(t) : never;
+}
+
+Ticks WebHost::pass_time(Ticks from, Ticks to) {
+    if (!started_) wait_for_start(from);
+    const double target = origin_ms_ + double(to) / ticks_per_ms;
+    double real = emscripten_get_now();
+    const Ticks landed =
+        real > target ? catch_up(to, Ticks((real - origin_ms_) * ticks_per_ms) - to) : to;
+    while (real < target) {
+        // A yield to the page is a timer task, a millisecond at the least
+        // and four once timers nest: for less than a millisecond (a retrace
+        // pulse), emulated time runs that little ahead instead.  So the
+        // page wakes once a frame while the show waits.
+        if (target - real < shortest_yield_ms) break;
+        // Whole milliseconds, rounded up: the page's timers do not fire
+        // early, so one sleep is usually enough.
+        emscripten_sleep(unsigned(std::ceil(target - real)));
+        real = emscripten_get_now();
+    }
+    if (tour_)
+        tour_->deliver(landed);
+    else
+        take_input();
+    return landed;
+}
+
+void WebHost::show_frame(std::int64_t frame) {
+    if (watch_.changed()) present();
+    publish_status(frame);
+}
+
+void WebHost::take_input() {
+    std::int32_t event[5];
+    while (qv_page_next_input(event) != input_none) {
+        switch (event[0]) {
+        case input_move:
+            pointer_x_ = event[1];
+            pointer_y_ = event[2];
+            area_w_ = event[3];
+            area_h_ = event[4];
+            move_pointer();
+            break;
+        case input_buttons:
+            buttons_ = std::uint8_t(event[1] & 3);
+            mouse_host_buttons(buttons_);
+            // A quick tap's press and release come together; the show must
+            // poll between them to see the click at all.
+            return;
+        case input_key:
+            keyboard_push(std::uint16_t(event[1]));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void WebHost::move_pointer() {
+    if (area_w_ <= 0 || area_h_ <= 0) return;
+    int x = 0, y = 0;
+    window_to_mode_pixel(fit_four_by_three(area_w_, area_h_), pointer_x_, pointer_y_, x, y);
+    mouse_host_move(x, y);
+}
+
+void WebHost::present() {
+    const int w = screen_width(), h = screen_height();
+    if (w != shown_width_) {
+        shown_width_ = w;
+        // The pointer's pixel depends on the mode: map it again.
+        move_pointer();
+    }
+    if (w == 0) {
+        qv_page_present(nullptr, 0, 0);
+        return;
+    }
+    const std::size_t count = std::size_t(w) * std::size_t(h);
+    indices_.resize(count);
+    pixels_.resize(count);
+    scan_out(indices_.data());
+    build_colour_lookup(dac_levels(), lookup_, PixelLayout::rgba_bytes);
+    convert_frame(indices_.data(), count, lookup_, pixels_.data());
+    qv_page_present(pixels_.data(), w, h);
+}
+
+void WebHost::publish_status(std::int64_t frame) {
+    SoundPlayInfo info{};
+    const bool playing = sound_host_play_info(&info);
+    qv_page_status(bios_current_mode(), double(frame), playing ? info.position : -1,
+                   playing ? info.row : -1,
+                   std::strcmp(sound_device_name(), "silent") == 0 ? 1 : 0);
+}
+
+} // namespace platform

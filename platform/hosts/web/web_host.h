@@ -1,0 +1,73 @@
+// The web host: the show in a page (WebAssembly).  The emulated clock follows
+// the page's clock (performance.now); idle() yields to the page while
+// emulated time waits for real time, so the show costs nothing while it
+// waits; a frame goes to the page's canvas when display memory or the DAC
+// changed; the page's pointer, touches and keys reach the mouse driver and
+// the key buffer.  When the page falls far behind (a hidden tab, a slow
+// phone), whole frames are dropped, as in the window.
+//
+// The page (web/page.js) is the other half: it loads the files, draws the
+// canvas, queues input and plays the sound.  The show starts its program at
+// once, so that a missing or damaged file says so before anyone clicks, and
+// the host holds it at its first turn of idle() until the page's start.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/hosts/show_host.h"
+#include "platform/machine/input_source.h"
+#include "platform/services/picture_watch.h"
+
+namespace platform {
+
+struct HostKind;
+
+class WebHost : public ShowHost {
+  public:
+    // The web build's host of a run that chooses none: the page, its sound
+    // output (the silent device with --no-sound), its pointer, touches and
+    // keys; or the built-in tour when the page asks for it.
+    static const HostKind kind;
+
+    // Null with a one-line message where there is no page (the program
+    // runs under node).  `tour` is the built-in tour, used instead of the
+    // person's input when the page asks for it.
+    static std::unique_ptr<WebHost> open(InputSource* tour, std::string& error);
+
+    // The real clock starts when the page says so, at the first turn of
+    // idle() after this.
+    void start() override {}
+    Ticks next_event(Ticks t) override;
+
+  protected:
+    Ticks pass_time(Ticks from, Ticks to) override;
+    void show_frame(std::int64_t frame) override;
+
+  private:
+    WebHost() = default;
+    void wait_for_start(Ticks at);
+    void take_input();
+    void move_pointer();
+    void present();
+    void publish_status(std::int64_t frame);
+
+    InputSource* tour_ = nullptr;
+    bool started_ = false;
+    double origin_ms_ = 0; // the page's clock at emulated time 0
+
+    PictureWatch watch_;
+    int shown_width_ = -1;
+    std::vector<std::uint8_t> indices_;
+    std::vector<std::uint32_t> pixels_;
+    std::uint32_t lookup_[256] = {};
+
+    // The last pointer position, in the page's pixels over the show's area
+    // of `area_w` x `area_h`, mapped again when the mode changes.
+    int pointer_x_ = 0, pointer_y_ = 0, area_w_ = 0, area_h_ = 0;
+    std::uint8_t buttons_ = 0;
+};
+
+} // namespace platform
