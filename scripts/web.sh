@@ -4,6 +4,10 @@
 #   scripts/web.sh --build    builds the site only: build-web/site/
 #   scripts/web.sh --test     builds it, then runs the page's tests in Chromium
 #   scripts/web.sh --figures  builds it, then measures it (scripts/web_figures.mjs)
+#   scripts/web.sh --program  builds the web program only: build-web/program/
+#                             (what the package installs for qvres site)
+#   scripts/web.sh --test-deb DEB   a site written by the qvres of the package
+#                             DEB, served and played in Chromium
 # The site is a static folder (the web program of build-web/program/ and
 # the demo show, written by `qvres site`) that any web server can host over
 # plain HTTP.  The same build makes build-web/quorvane-headless.js,
@@ -15,15 +19,45 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 mode=${1:-serve}
 case $mode in
-serve | --build | --test | --figures) ;;
+serve | --build | --test | --figures | --program) ;;
+--test-deb)
+    [[ -f ${2:-} ]] || { echo "usage: scripts/web.sh --test-deb DEB" >&2 && exit 2; }
+    ;;
 *)
-    echo "usage: scripts/web.sh [--build | --test | --figures]" >&2
+    echo "usage: scripts/web.sh [--build | --test | --figures | --program | --test-deb DEB]" >&2
     exit 2
     ;;
 esac
 
 ./scripts/deps.sh
 export NODE_PATH=/usr/share/nodejs
+
+# playwright-core from npm, at the version of tests/web/package-lock.json,
+# drives Debian's Chromium; nothing else is downloaded.
+playwright() {
+    local node_dir=build-web/node
+    mkdir -p "$node_dir"
+    if ! cmp -s tests/web/package-lock.json "$node_dir/package-lock.json" ||
+        [[ ! -d $node_dir/node_modules/playwright-core ]]; then
+        cp tests/web/package.json tests/web/package-lock.json "$node_dir/"
+        (cd "$node_dir" && npm ci --no-audit --no-fund --loglevel=error)
+    fi
+}
+
+case $mode in
+--program)
+    ./scripts/web_libs.sh
+    cmake --preset web >/dev/null
+    exec cmake --build --preset web -j2 --target web_program
+    ;;
+--test-deb)
+    # The package's own qvres, and the fixture writer of the native build.
+    cmake --preset default >/dev/null
+    cmake --build --preset default -j2 --target qv_web_fixture
+    playwright
+    QV_DEB=$(realpath "$2") exec node --test --test-concurrency=1 tests/package/site.test.mjs
+    ;;
+esac
 
 # The show's files, from the native build's own generators, and its qvres,
 # which writes the demo's site (both are made again whenever their sources
@@ -44,15 +78,7 @@ case $mode in
     echo "web: the site is in $site" >&2
     ;;
 --test | --figures)
-    # playwright-core from npm, at the version of tests/web/package-lock.json,
-    # drives Debian's Chromium; nothing else is downloaded.
-    node_dir=build-web/node
-    mkdir -p "$node_dir"
-    if ! cmp -s tests/web/package-lock.json "$node_dir/package-lock.json" ||
-        [[ ! -d $node_dir/node_modules/playwright-core ]]; then
-        cp tests/web/package.json tests/web/package-lock.json "$node_dir/"
-        (cd "$node_dir" && npm ci --no-audit --no-fund --loglevel=error)
-    fi
+    playwright
     if [[ $mode == --test ]]; then
         exec node --test --test-concurrency=1 tests/web/
     fi
