@@ -5,14 +5,14 @@
 // package is built (scripts/test.sh's package phase).
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { serve } from '../../scripts/web_serve.mjs';
 import {
-  launchChromium, openPage, readFrames, readIndexedPng, removeScratch, runNative, scratch, status,
-  waitForPicture, waitState, writeFixtureShow, writeSite,
+  launchChromium, nativeMenu, openPage, playsToTheMenu, removeScratch, scratch, writeFixtureShow,
+  writeSite,
 } from '../web/support.mjs';
 
 const deb = process.env.QV_DEB;
@@ -38,26 +38,11 @@ after(async () => {
 test('a site written by the installed qvres site serves and plays', { timeout: 120000 }, async (t) => {
   const said = writeSite(fixture, join(work, 'served', 'show'), [], join(root, 'usr/bin/qvres'));
   t.diagnostic(said.trim());
-  // The menu as the native program shows it once it is up, with no input.
-  const script = join(work, 'no-input.txt');
-  writeFileSync(script, '');
-  const capture = join(work, 'capture');
-  const r = runNative(work, ['--data', fixture, '--script', script, '--capture', capture, '--max-time', '11']);
-  assert.equal(r.status, 3, r.stderr);
-  const last = readFrames(capture).pop();
-  const menu = readIndexedPng(join(capture, String(last.frame).padStart(6, '0') + '.png')).rgba;
+  const menu = nativeMenu(work, fixture);
 
   server = await serve(join(work, 'served'), 0);
   const { page, problems } = await openPage(browser, `http://127.0.0.1:${server.address().port}/show/`);
-  await waitState(page, 'ready');
-  await page.locator('#quorvane .qv-cover').click();
-  await waitForPicture(page, menu, "the fixture's menu", 30000);
-  const s = await status(page);
-  assert.equal(s.audio, 'webaudio');
-  await page.waitForFunction((r) => {
-    const now = window.quorvane.status();
-    return now.order * 64 + now.row > r;
-  }, s.order * 64 + s.row, { timeout: 5000 });
+  await playsToTheMenu(page, menu);
   assert.deepEqual(problems, []);
   await page.close();
 });

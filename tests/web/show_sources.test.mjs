@@ -5,29 +5,18 @@
 // player cannot read), each in its own words, after which another show
 // still plays without a reload.
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { serve } from '../../scripts/web_serve.mjs';
 import {
-  launchChromium, openPage, readFrames, readIndexedPng, removeScratch, runNative, scratch, status,
-  waitForPicture, waitState, writeFixtureShow, writeSite,
+  launchChromium, nativeMenu, openPage, playsToTheMenu, removeScratch, runNative, scratch, status,
+  waitState, writeFixtureShow, writeSite,
 } from './support.mjs';
 
 let work, fixture, server, base, browser, menu;
-
-// The menu as the native program shows it once it is up, with no input.
-function nativeMenu() {
-  const script = join(work, 'no-input.txt');
-  writeFileSync(script, '');
-  const capture = join(work, 'menu-capture');
-  const r = runNative(work, ['--data', fixture, '--script', script, '--capture', capture, '--max-time', '11']);
-  assert.equal(r.status, 3, r.stderr);
-  const last = readFrames(capture).pop();
-  return readIndexedPng(join(capture, String(last.frame).padStart(6, '0') + '.png')).rgba;
-}
 
 // A show folder of `files` (name -> bytes or a path to copy).
 function showFolder(name, files) {
@@ -45,7 +34,7 @@ before(async () => {
   fixture = join(work, 'fixture');
   mkdirSync(fixture);
   writeFixtureShow(fixture);
-  menu = nativeMenu();
+  menu = nativeMenu(work, fixture);
   // The site of the demo's program with the fixture show as its own, and
   // the fixture again in a folder of it that links name.
   const root = join(work, 'root');
@@ -64,20 +53,6 @@ after(async () => {
   if (work) removeScratch(work);
 });
 
-// Starts the show on the start screen, then waits for the fixture's menu
-// and the song moving on under it.
-async function playsToTheMenu(page) {
-  await waitState(page, 'ready');
-  await page.locator('#quorvane .qv-cover').click();
-  await waitState(page, 'running');
-  await waitForPicture(page, menu, "the fixture's menu", 30000);
-  const s = await status(page);
-  await page.waitForFunction((r) => {
-    const now = window.quorvane.status();
-    return now.order * 64 + now.row > r;
-  }, s.order * 64 + s.row, { timeout: 5000 });
-}
-
 // Waits for the page's mark `name` (quorvane-ready: a start screen,
 // quorvane-end: a show's end or refusal) after the page's moment `since`.
 const markAfter = (page, name, since) => page.waitForFunction(
@@ -93,7 +68,7 @@ test('a link plays the show of a folder of the site, named on the start screen',
   await waitState(page, 'ready');
   const size = readFileSync(join(fixture, 'quorvane.res')).length;
   assert.match(await coverText(page), new RegExp(`quorvane\\.res ${Math.round(size / 1e3)} kB`));
-  await playsToTheMenu(page);
+  await playsToTheMenu(page, menu);
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -147,7 +122,7 @@ test('another origin is taken only where the page lists it', { timeout: 90000 },
     const { page, problems } = await openPage(browser, base.replace('/site/', '/listing/') + 'index.html' + link);
     await waitState(page, 'ready');
     assert.match(await coverText(page), new RegExp(`from ${origin}/shows/one/`));
-    await playsToTheMenu(page);
+    await playsToTheMenu(page, menu);
     assert.deepEqual(problems, []);
     await page.close();
   } finally {
@@ -188,7 +163,7 @@ test('two files dropped onto the page play, named as they came', { timeout: 9000
   const at = await page.evaluate(() => ({
     ready: performance.getEntriesByName('quorvane-ready').pop().startTime - window.droppedAt,
   }));
-  await playsToTheMenu(page);
+  await playsToTheMenu(page, menu);
   const frame = await page.evaluate(() => {
     const last = (n) => performance.getEntriesByName(n).pop().startTime;
     return last('quorvane-frame') - last('quorvane-start');
@@ -214,7 +189,7 @@ test('the picker opens the two files, and a folder holding them', { timeout: 120
     await readyAfter(page, since);
     assert.match(await coverText(page), /quorvane\.res \d+ kB · module\.qvr \d+ kB/);
   }
-  await playsToTheMenu(page);
+  await playsToTheMenu(page, menu);
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -262,7 +237,7 @@ test('a bad drop says why in its words, and a good one after it plays', { timeou
   const since = await now(page);
   await drop(page, fixtureFiles());
   await readyAfter(page, since);
-  await playsToTheMenu(page);
+  await playsToTheMenu(page, menu);
   await page.close();
 });
 
@@ -280,6 +255,6 @@ test('a show dropped while another plays replaces it', { timeout: 90000 }, async
   const held = (await status(page)).frame;
   await page.waitForTimeout(500);
   assert.equal((await status(page)).frame, held);
-  await playsToTheMenu(page);
+  await playsToTheMenu(page, menu);
   await page.close();
 });

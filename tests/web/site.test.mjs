@@ -4,15 +4,15 @@
 // at the same address replaces the old one's files; and the plain site
 // opened from disk says what to do instead.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 
 import { serve } from '../../scripts/web_serve.mjs';
 import {
-  launchChromium, openPage, readFrames, readIndexedPng, removeScratch, runNative, scratch, status,
-  waitForPicture, waitState, writeFixtureShow, writeSite,
+  launchChromium, nativeMenu, openPage, playsToTheMenu, removeScratch, scratch, waitState,
+  writeFixtureShow, writeSite,
 } from './support.mjs';
 
 let work, fixture, browser, menu;
@@ -22,14 +22,7 @@ before(async () => {
   fixture = join(work, 'fixture');
   mkdirSync(fixture);
   writeFixtureShow(fixture);
-  // The menu as the native program shows it once it is up, with no input.
-  const script = join(work, 'no-input.txt');
-  writeFileSync(script, '');
-  const capture = join(work, 'menu-capture');
-  const r = runNative(work, ['--data', fixture, '--script', script, '--capture', capture, '--max-time', '11']);
-  assert.equal(r.status, 3, r.stderr);
-  const last = readFrames(capture).pop();
-  menu = readIndexedPng(join(capture, String(last.frame).padStart(6, '0') + '.png')).rgba;
+  menu = nativeMenu(work, fixture);
   browser = await launchChromium(join(work, 'profile'));
 });
 
@@ -37,21 +30,6 @@ after(async () => {
   if (browser) await browser.close();
   if (work) removeScratch(work);
 });
-
-// Starts the show, waits for the fixture's menu, and for the song heard to
-// move on under it (through WebAudio, not the silent device).
-async function playsToTheMenu(page) {
-  await waitState(page, 'ready');
-  await page.locator('#quorvane .qv-cover').click();
-  await waitState(page, 'running');
-  await waitForPicture(page, menu, "the fixture's menu", 30000);
-  const s = await status(page);
-  assert.equal(s.audio, 'webaudio');
-  await page.waitForFunction((r) => {
-    const now = window.quorvane.status();
-    return now.order * 64 + now.row > r;
-  }, s.order * 64 + s.row, { timeout: 5000 });
-}
 
 test('the one-file form opens from disk and plays to the menu with its music', { timeout: 90000 }, async (t) => {
   const file = join(work, 'one', 'fixture.html');
@@ -64,7 +42,7 @@ test('the one-file form opens from disk and plays to the menu with its music', {
   const { page, problems } = await openPage(browser, pathToFileURL(file).href);
   const requests = [];
   page.on('request', (r) => { if (!/^(data|blob):/.test(r.url())) requests.push(r.url()); });
-  await playsToTheMenu(page);
+  await playsToTheMenu(page, menu);
   assert.deepEqual(requests, []);
   assert.deepEqual(problems, []);
   await page.close();
@@ -115,7 +93,7 @@ test('a site visited once plays with its server gone, and a new site replaces it
   t.diagnostic('the server is stopped');
 
   await page.reload();
-  await playsToTheMenu(page);
+  await playsToTheMenu(page, menu);
   assert.deepEqual(problems, []);
   t.diagnostic('the page reloaded without its server reached the menu');
 

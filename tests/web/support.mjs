@@ -4,7 +4,7 @@
 // by scripts/web.sh into build-web/node), and pages watched in it.
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -187,4 +187,31 @@ export async function waitForPicture(page, expected, what, timeout = 15000) {
   let differing = 0;
   for (let i = 0; i < expected.length; i += 4) if (last.rgba[i] !== expected[i] || last.rgba[i + 1] !== expected[i + 1]) ++differing;
   assert.fail(`the canvas never showed ${what} (${last.width}x${last.height}, ${differing} pixels differ)`);
+}
+
+// The fixture show's menu as the native program shows it once it is up,
+// with no input (at 11 s): its RGBA.  `work` is a scratch folder.
+export function nativeMenu(work, fixture) {
+  const script = join(work, 'no-input.txt');
+  writeFileSync(script, '');
+  const capture = join(work, 'menu-capture');
+  const r = runNative(work, ['--data', fixture, '--script', script, '--capture', capture, '--max-time', '11']);
+  assert.equal(r.status, 3, r.stderr);
+  const last = readFrames(capture).pop();
+  return readIndexedPng(join(capture, String(last.frame).padStart(6, '0') + '.png')).rgba;
+}
+
+// Starts the show on the start screen, waits for `menu` (nativeMenu) on the
+// canvas, and for the song heard through WebAudio to move on under it.
+export async function playsToTheMenu(page, menu) {
+  await waitState(page, 'ready');
+  await page.locator('#quorvane .qv-cover').click();
+  await waitState(page, 'running');
+  await waitForPicture(page, menu, "the fixture's menu", 30000);
+  const s = await status(page);
+  assert.equal(s.audio, 'webaudio');
+  await page.waitForFunction((r) => {
+    const now = window.quorvane.status();
+    return now.order * 64 + now.row > r;
+  }, s.order * 64 + s.row, { timeout: 5000 });
 }
