@@ -14,8 +14,8 @@
 #include "platform/machine/process.h"
 #include "platform/services/data_folder.h"
 #include "platform/services/interrupt_signal.h"
+#include "platform/services/rerun.h"
 #include "platform/services/script.h"
-#include "platform/services/watch.h"
 #include "platform/sinks/capture_sink.h"
 #include "platform/sinks/frame_sink.h"
 #include "platform/sinks/recording.h"
@@ -147,7 +147,7 @@ int run_host(int argc, char** argv, ShowEntry entry) {
         return refuse(program, "--script needs --headless (a window takes its input from you)");
     if (!kind.virtual_time && !options.audio_out.empty())
         return refuse(program, "--audio-out needs --headless");
-    if (!kind.watch && options.watch)
+    if (!kind.rerun && options.watch)
         return refuse(program, "--watch needs the window: a headless run ends by itself; run it "
                                "again after a change");
 
@@ -190,13 +190,13 @@ int run_host(int argc, char** argv, ShowEntry entry) {
     }
     // The program started with --watch only watches; the show runs in a
     // process of its own, started again after each change.
-    if (options.watch && !watched_show()) {
+    if (options.watch && !rerun_child()) {
         if (show_authoring().data_files.empty())
             return refuse(program, "--watch: this show names no files to watch");
-        WatchStart watch{std::vector<std::string>(argv, argv + argc), program, start_dir,
+        RerunStart watch{std::vector<std::string>(argv, argv + argc), program, start_dir,
                          std::filesystem::current_path(cwd_error).string(),
                          show_authoring().data_files};
-        return kind.watch(watch);
+        return kind.rerun(watch);
     }
     mouse_set_installed(!options.no_mouse);
     const HostStart start{options, script ? script.get() : builtin_tour, program, start_dir};
@@ -243,7 +243,7 @@ int run_host(int argc, char** argv, ShowEntry entry) {
     set_start_point(options.start_at);
     show_args.push_back(nullptr);
     const int exit_status = entry(int(show_args.size() - 1), show_args.data());
-    if (options.watch) stay_until_watcher_restarts(program, show_authoring().data_files);
+    if (options.watch) stay_until_rerun(program, show_authoring().data_files);
     run_exit_work();
     std::fflush(stdout);
     return exit_status;

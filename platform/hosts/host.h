@@ -12,7 +12,7 @@
 
 #include "platform/hosts/show_host.h"
 #include "platform/machine/input_source.h"
-#include "platform/services/watch.h"
+#include "platform/services/rerun.h"
 
 namespace platform {
 
@@ -52,9 +52,9 @@ struct HostKind {
     // it cannot run the show.
     std::unique_ptr<ShowHost> (*open)(const HostStart& start, int& status, std::string& error);
     // --watch: runs the show in processes of its own, started again when its
-    // files change (platform/services/watch.h); null where a show cannot be watched
+    // files change (platform/services/rerun.h); null where a show cannot be watched
     // (a headless run ends by itself; the page is no process to start again).
-    int (*watch)(const WatchStart& start) = nullptr;
+    int (*rerun)(const RerunStart& start) = nullptr;
     // The person starts the program with parameters (a command line), so
     // that a hint naming one means something to them; the page has none.
     bool takes_parameters = true;

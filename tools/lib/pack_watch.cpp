@@ -2,8 +2,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,10 +9,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <set>
 #include <string>
 
+#include "platform/files/file_changes.h"
 #include "tools/lib/font_source.h"
 #include "tools/lib/kinds.h"
 #include "tools/lib/manifest.h"
@@ -23,15 +20,7 @@ namespace qvtools {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// A burst of changes packs once, this long after its last change.
-constexpr std::chrono::milliseconds settle{50};
-
-// What the watch sees of a file: written and closed, renamed in or out,
-// deleted, or its times changed (touch).
-constexpr std::uint32_t watched_events = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
-                                         IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+using Clock = platform::FileChanges::Clock;
 
 volatile std::sig_atomic_t stop_requested = 0;
 
@@ -69,74 +58,6 @@ void add_once(std::vector<std::filesystem::path>& list, const std::filesystem::p
     if (std::find(list.begin(), list.end(), p) == list.end()) list.push_back(p);
 }
 
-// The inotify watches: one per folder, and in each the names that count.
-class Watches {
-  public:
-    Watches() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
-    ~Watches() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Watches(const Watches&) = delete;
-    Watches& operator=(const Watches&) = delete;
-
-    int fd() const { return fd_; }
-
-    // Watches these files from now on (folders watched before stay
-    // watched, their names replaced).  A folder that cannot be watched is
-    // said on standard error.
-    void set(const std::vector<std::filesystem::path>& files) {
-        for (auto& [wd, names] : names_)
-            names.clear();
-        for (const std::filesystem::path& f : files) {
-            const std::filesystem::path dir = f.has_parent_path() ? f.parent_path() : ".";
-            const int wd = ::inotify_add_watch(fd_, dir.c_str(), watched_events);
-            if (wd < 0) {
-                std::fprintf(stderr, "qvres: cannot watch %s for %s: %s\n", dir.c_str(), f.c_str(),
-                             std::strerror(errno));
-                continue;
-            }
-            names_[wd].insert(f.filename().string());
-            paths_[{wd, f.filename().string()}] = f;
-        }
-    }
-
-    // Reads the events there are; true when one is about a watched file,
-    // whose path goes into `changed`.  Events lost to a full queue, and a
-    // folder that went away or was moved, count as a change too: the
-    // pack that follows says what is missing, and watches again what it can.
-    bool changes(std::string& changed) {
-        bool any = false;
-        alignas(inotify_event) char buffer[4096];
-        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
-            for (ssize_t at = 0; at < n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-                at += ssize_t(sizeof(inotify_event) + e->len);
-                if (e->mask & IN_Q_OVERFLOW) {
-                    changed = "many files";
-                    any = true;
-                }
-                const auto names = names_.find(e->wd);
-                if (names == names_.end()) continue;
-                if (e->mask & (IN_IGNORED | IN_MOVE_SELF)) {
-                    changed = "a folder of sources";
-                    any = any || !names->second.empty();
-                    if (e->mask & IN_IGNORED) names_.erase(names);
-                    continue;
-                }
-                if (e->len == 0 || names->second.count(e->name) == 0) continue;
-                changed = paths_[{e->wd, e->name}].string();
-                any = true;
-            }
-        }
-        return any;
-    }
-
-  private:
-    int fd_;
-    std::map<int, std::set<std::string>> names_;
-    std::map<std::pair<int, std::string>, std::filesystem::path> paths_;
-};
-
 } // namespace
 
 std::vector<std::filesystem::path> pack_inputs(const std::filesystem::path& manifest) {
@@ -169,13 +90,14 @@ int pack_on_change(const std::filesystem::path& manifest, const std::filesystem:
                    const std::function<void()>& pack) {
     sigset_t waiting;
     catch_stop_signals(waiting);
-    Watches watches;
-    if (watches.fd() < 0) {
+    platform::FileChanges changes;
+    if (!changes.ok()) {
         std::fprintf(stderr, "qvres: cannot watch for changes: %s\n", std::strerror(errno));
         return 1;
     }
     // What the pack reads, less what it writes: packing must not start
-    // itself again.
+    // itself again.  A folder that cannot be watched is said, and the rest
+    // watched.
     const std::filesystem::path written = same_file(archive);
     const auto watch_inputs = [&] {
         std::vector<std::filesystem::path> inputs = pack_inputs(manifest);
@@ -183,7 +105,13 @@ int pack_on_change(const std::filesystem::path& manifest, const std::filesystem:
             std::remove_if(inputs.begin(), inputs.end(),
                            [&](const std::filesystem::path& p) { return same_file(p) == written; }),
             inputs.end());
-        watches.set(inputs);
+        std::string error;
+        if (!changes.watch(inputs, error)) {
+            for (std::size_t at = 0, end; at < error.size(); at = end + 1) {
+                end = std::min(error.find('\n', at), error.size());
+                std::fprintf(stderr, "qvres: %s\n", error.substr(at, end - at).c_str());
+            }
+        }
         return inputs.size();
     };
     // Watched before the first pack: a change while it runs is not lost.
@@ -193,30 +121,23 @@ int pack_on_change(const std::filesystem::path& manifest, const std::filesystem:
                  watch_inputs());
     std::fflush(stdout);
 
-    bool pending = false;
-    Clock::time_point due{};
-    std::string changed;
     while (!stop_requested) {
         timespec timeout{};
-        if (pending) {
-            const auto left = std::chrono::ceil<std::chrono::nanoseconds>(due - Clock::now());
-            const std::int64_t ns = std::max<std::int64_t>(0, left.count());
-            timeout.tv_sec = time_t(ns / 1000000000);
-            timeout.tv_nsec = long(ns % 1000000000);
-        }
-        pollfd p{watches.fd(), POLLIN, 0};
-        const int n = ::ppoll(&p, 1, pending ? &timeout : nullptr, &waiting);
+        const int wait_ms = platform::poll_timeout(Clock::now(), changes.due());
+        timeout.tv_sec = time_t(wait_ms / 1000);
+        timeout.tv_nsec = long(wait_ms % 1000) * 1000000;
+        pollfd p{changes.fd(), POLLIN, 0};
+        const int n = ::ppoll(&p, 1, wait_ms < 0 ? nullptr : &timeout, &waiting);
         if (n < 0 && errno != EINTR) {
             std::fprintf(stderr, "qvres: watching failed: %s\n", std::strerror(errno));
             return 1;
         }
         if (stop_requested) break;
-        if (n > 0 && watches.changes(changed)) {
-            pending = true;
-            due = Clock::now() + settle;
-        }
-        if (pending && Clock::now() >= due) {
-            pending = false;
+        // A folder of sources that went away counts as a change: the pack
+        // that follows says what is missing, and watches again what it can.
+        if (n > 0) changes.read(Clock::now());
+        std::string changed;
+        if (changes.settled(Clock::now(), changed)) {
             std::fprintf(stdout, "qvres: %s changed; packing again\n", changed.c_str());
             std::fflush(stdout);
             pack();

@@ -3,12 +3,8 @@
 // quorvane --watch, which starts the show again when the archive is
 // replaced).
 //
-// The kernel tells of changes (inotify, on the folders that hold the files):
-// waiting costs no processor time and a change is seen within a tenth of a
-// millisecond.  Looking at the files' times instead costs a wake-up and a
-// stat of every file per look, and half a look's interval of delay on
-// average: over the demo show's 33 files, 0.75 % of a core for 9 ms (a look
-// every 20 ms), 0.07 % for 160 ms (every 250 ms).
+// The changes are the kernel's notices (platform/files/file_changes.h), as
+// for quorvane --watch.
 #pragma once
 
 #include <filesystem>
@@ -26,7 +22,7 @@ std::vector<std::filesystem::path> pack_inputs(const std::filesystem::path& mani
 // Calls `pack` (one whole pack, which says itself how it went), then again
 // each time one of pack_inputs(manifest) is written, replaced, touched or
 // removed: a burst of changes (an editor's several writes, a generator's
-// many files) counts once, `settle` after its last.  The inputs are listed
+// many files) counts once, FileChanges::settle after its last.  The inputs are listed
 // again after every pack, so a source the manifest names anew is watched
 // too; `archive`, what the pack writes, is never watched, even when the
 // manifest names it.  Ends on SIGINT or SIGTERM, never inside a pack, and

@@ -117,7 +117,7 @@ Ticks WebHost::pass_time(Ticks from, Ticks to) {
 }
 
 void WebHost::show_frame(std::int64_t frame) {
-    if (watch_.changed()) present();
+    if (picture_.changed()) present();
     publish_status(frame);
 }
 

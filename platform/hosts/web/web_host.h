@@ -19,7 +19,7 @@
 
 #include "platform/hosts/show_host.h"
 #include "platform/machine/input_source.h"
-#include "platform/services/picture_watch.h"
+#include "platform/services/picture_changes.h"
 
 namespace platform {
 
@@ -58,7 +58,7 @@ class WebHost : public ShowHost {
     bool started_ = false;
     double origin_ms_ = 0; // the page's clock at emulated time 0
 
-    PictureWatch watch_;
+    PictureChanges picture_;
     int shown_width_ = -1;
     std::vector<std::uint8_t> indices_;
     std::vector<std::uint32_t> pixels_;

@@ -48,7 +48,7 @@ std::unique_ptr<ShowHost> open_window(const HostStart& start, int& status, std::
 
 } // namespace
 
-const HostKind WindowHost::kind{false, &open_window, &watch_show};
+const HostKind WindowHost::kind{false, &open_window, &rerun_on_change};
 const HostKind& interactive_host = WindowHost::kind;
 
 std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::string& error) {
@@ -145,7 +145,7 @@ Ticks WindowHost::pass_time(Ticks, Ticks to) {
 }
 
 void WindowHost::show_frame(std::int64_t) {
-    if (watch_.changed()) present();
+    if (picture_.changed()) present();
 }
 
 void WindowHost::pump_events() {
@@ -209,7 +209,7 @@ void WindowHost::handle(const SDL_Event& e) {
     case SDL_QUIT:
         program_exit(0);
     case SDL_WINDOWEVENT:
-        watch_.force();
+        picture_.force();
         if (e.window.event == SDL_WINDOWEVENT_LEAVE && cursor_hidden_) {
             SDL_ShowCursor(SDL_ENABLE);
             cursor_hidden_ = false;
@@ -266,7 +266,7 @@ void WindowHost::handle(const SDL_Event& e) {
 void WindowHost::toggle_fullscreen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    watch_.force();
+    picture_.force();
 }
 
 void WindowHost::screenshot() {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/hosts/show_host.h"
-#include "platform/services/picture_watch.h"
+#include "platform/services/picture_changes.h"
 #include "platform/services/window_layout.h"
 
 struct SDL_Window;
@@ -71,7 +71,7 @@ class WindowHost : public ShowHost {
 
     // Presents only frames that changed, and whatever changed after the
     // window itself did.
-    PictureWatch watch_;
+    PictureChanges picture_;
 
     std::vector<std::uint8_t> indices_;
     std::vector<std::uint32_t> pixels_;

@@ -10,9 +10,9 @@
 
 namespace platform {
 
-class PictureWatch {
+class PictureChanges {
   public:
-    PictureWatch();
+    PictureChanges();
     // True when the picture differs from the one seen at the last call, and
     // at the first call after force().
     bool changed();

@@ -1,4 +1,4 @@
-#include "platform/services/picture_watch.h"
+#include "platform/services/picture_changes.h"
 
 #include <cstring>
 
@@ -23,9 +23,9 @@ bool same_frame(const std::uint8_t* a, const std::uint8_t* b) {
 }
 } // namespace
 
-PictureWatch::PictureWatch() : seen_linear_(linear_frame_bytes, 0) {}
+PictureChanges::PictureChanges() : seen_linear_(linear_frame_bytes, 0) {}
 
-bool PictureWatch::changed() {
+bool PictureChanges::changed() {
     bool changed = forced_ || picture_changes() != seen_changes_;
     if (bios_current_mode() == mode_linear256 &&
         !same_frame(seen_linear_.data(), display_memory())) {

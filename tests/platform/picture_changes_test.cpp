@@ -1,4 +1,4 @@
-#include "platform/services/picture_watch.h"
+#include "platform/services/picture_changes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ using namespace platform;
 
 namespace {
 
-struct PictureWatchTest : ::testing::Test {
+struct PictureChangesTest : ::testing::Test {
     void SetUp() override {
         reset_clock();
         reset_vga();
@@ -17,8 +17,8 @@ struct PictureWatchTest : ::testing::Test {
     }
 };
 
-TEST_F(PictureWatchTest, SeesEachKindOfChangeOnceAndNothingElse) {
-    PictureWatch watch;
+TEST_F(PictureChangesTest, SeesEachKindOfChangeOnceAndNothingElse) {
+    PictureChanges watch;
     EXPECT_TRUE(watch.changed()); // the first look always shows
     EXPECT_FALSE(watch.changed());
 
@@ -47,14 +47,14 @@ TEST_F(PictureWatchTest, SeesEachKindOfChangeOnceAndNothingElse) {
     EXPECT_FALSE(watch.changed());
 }
 
-TEST_F(PictureWatchTest, SeesAStoreAnywhereInModeThirteenMemory) {
+TEST_F(PictureChangesTest, SeesAStoreAnywhereInModeThirteenMemory) {
     // The first and last bytes, and every place within a group of eight
     // (the comparison takes eight bytes at a time).
     const std::size_t last = std::size_t(linear256_width) * linear256_height - 1;
     for (std::size_t at : {std::size_t(0), std::size_t(1), std::size_t(3), std::size_t(7),
                            std::size_t(8), std::size_t(320 * 100 + 5), last - 7, last - 1, last}) {
         SCOPED_TRACE(at);
-        PictureWatch watch;
+        PictureChanges watch;
         watch.changed();
         display_memory()[at] ^= 0x80;
         EXPECT_TRUE(watch.changed());
@@ -62,8 +62,8 @@ TEST_F(PictureWatchTest, SeesAStoreAnywhereInModeThirteenMemory) {
     }
 }
 
-TEST_F(PictureWatchTest, ForceShowsTheNextLookOnly) {
-    PictureWatch watch;
+TEST_F(PictureChangesTest, ForceShowsTheNextLookOnly) {
+    PictureChanges watch;
     watch.changed();
     watch.force();
     EXPECT_TRUE(watch.changed());

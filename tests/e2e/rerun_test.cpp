@@ -60,7 +60,7 @@ void write_archive(const std::string& path, const std::string& text) {
     ASSERT_TRUE(writer.write_file(path, error)) << error;
 }
 
-class Watch : public ::testing::Test {
+class Rerun : public ::testing::Test {
   protected:
     void SetUp() override {
         if (qvtest::VirtualDisplay::xvfb_path().empty()) GTEST_SKIP() << "Xvfb not installed";
@@ -150,7 +150,7 @@ class Watch : public ::testing::Test {
     std::string original;
 };
 
-TEST_F(Watch, AReplacedArchiveShowsAtItsPointAndABrokenOneWaitsForTheNext) {
+TEST_F(Rerun, AReplacedArchiveShowsAtItsPointAndABrokenOneWaitsForTheNext) {
     const std::string edited = "EDITED IN A SECOND\r\n" + original.substr(original.find('\n') + 1);
     const std::uint64_t before = first_page_of(original), after = first_page_of(edited);
     ASSERT_NE(before, after);
@@ -188,7 +188,7 @@ TEST_F(Watch, AReplacedArchiveShowsAtItsPointAndABrokenOneWaitsForTheNext) {
     EXPECT_EQ(qvtest::wait_child(watcher, std::chrono::seconds(60)), 0) << err();
 }
 
-TEST_F(Watch, AShowThatEndsStaysInItsWindowUntilTheNextChange) {
+TEST_F(Rerun, AShowThatEndsStaysInItsWindowUntilTheNextChange) {
     const qvtest::Child watcher = start("logo");
     ASSERT_GT(watcher.pid, 0);
     const std::string ended = "quorvane: the show has ended; it starts again when quorvane.res "
