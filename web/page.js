@@ -404,7 +404,9 @@
       }
       return;
     }
-    if (status.state === 'ready' && (e.key === 'Enter' || e.key === ' ')) {
+    // Enter or space on the start screen starts the show, unless a button
+    // of its own ("Open a show…") has the focus and takes the key.
+    if (status.state === 'ready' && (e.key === 'Enter' || e.key === ' ') && !(e.target instanceof HTMLButtonElement)) {
       e.preventDefault();
       start();
       return;
