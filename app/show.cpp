@@ -13,6 +13,7 @@
 #include "gfx/palette.h"
 #include "gfx/screen.h"
 #include "gfx/sprite_set.h"
+#include "platform/hosts/host.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/process.h"
 #include "platform/machine/vga.h"
@@ -234,8 +235,10 @@ int show_main(int argc, char** /*argv*/) {
     p.button_sprites = &button_sprites;
     ShowObjects& o = objects();
 
-    // Start-up, in text mode.
-    std::fputs("\n\n\nPut '-s' as a parameter for a manual sound-configuration.\n", stdout);
+    // Start-up, in text mode.  The hint names a parameter, which the page's
+    // visitors have no command line to give.
+    if (platform::host_takes_parameters())
+        std::fputs("\n\n\nPut '-s' as a parameter for a manual sound-configuration.\n", stdout);
     std::fflush(stdout);
     o.archive = std::make_unique<IRESFILE>(archive_file);
     p.archive = o.archive.get();

@@ -31,6 +31,7 @@ namespace {
 
 InputSource* builtin_tour = nullptr;
 std::string show_archive;
+bool parameters_taken = true;
 
 // What lives as long as the show: the chosen host, its input, the capture and
 // the recording.  Program exit (from anywhere in the show) closes them
@@ -106,6 +107,10 @@ int refuse(const std::string& program, const std::string& message, int status = 
 
 } // namespace
 
+bool host_takes_parameters() {
+    return parameters_taken;
+}
+
 void set_builtin_tour(InputSource* tour) {
     builtin_tour = tour;
 }
@@ -133,6 +138,7 @@ int run_host(int argc, char** argv, ShowEntry entry) {
         return 0;
     }
     const HostKind& kind = chosen_host(options);
+    parameters_taken = kind.takes_parameters;
     if (options.record_size_given && options.record.empty())
         return refuse(program, "--record-size needs --record");
     if (!kind.virtual_time && !options.record.empty())

@@ -3,7 +3,9 @@
 # project's, its dependencies come from shlibs, its file list holds the whole
 # install layout, the program unpacked from it (dpkg -x) runs from another
 # folder with no --data, finds its show by itself and records it, and its
-# qvres writes a starter that packs to the packaged show.
+# qvres writes a starter that packs to the packaged show, and makes a site
+# and a one-file page of a show from the packaged web program
+# (scripts/web.sh --test-deb plays such a site in Chromium).
 #
 #     tests/package/check_deb.sh build-deb/quorvane_<version>_<arch>.deb
 set -euo pipefail
@@ -34,6 +36,8 @@ for path in usr/bin/quorvane usr/bin/qvres \
     usr/share/quorvane/starter/{up,up_hover,down,down_hover,cursor,glyphs,mask}.png \
     usr/share/quorvane/starter/{font.font,debut{1,2,3,4}.png,theend.png,skelwyn.png} \
     usr/share/quorvane/starter/texts/{general,competit,features,howtoget,contacts,credits}.txt \
+    usr/share/quorvane/web/{index.html,page.js,quorvane-audio.js,service-worker.js} \
+    usr/share/quorvane/web/{quorvane.js,quorvane.wasm} \
     usr/share/applications/quorvane.desktop \
     usr/share/icons/hicolor/{32x32,64x64,128x128,256x256}/apps/quorvane.png \
     usr/share/man/man1/quorvane.1 usr/share/man/man1/qvres.1 \
@@ -71,6 +75,20 @@ status=0
     problem "the unpacked qvres could not write and pack the starter"
 cmp -s "$scratch/elsewhere/show/quorvane.res" "$scratch/root/usr/share/quorvane/quorvane.res" ||
     problem "the starter of the package does not pack to the packaged show"
+
+# The packaged qvres finds the packaged web program by itself: a site and
+# one file of the packaged show.
+status=0
+(cd "$scratch/elsewhere" &&
+    "$scratch/root/usr/bin/qvres" site "$scratch/root/usr/share/quorvane" "$scratch/site" \
+        >"$scratch/out" 2>"$scratch/err" &&
+    "$scratch/root/usr/bin/qvres" site "$scratch/root/usr/share/quorvane" "$scratch/show.html" \
+        >>"$scratch/out" 2>>"$scratch/err") || status=$?
+[[ $status == 0 && -s $scratch/site/quorvane.wasm && -s $scratch/site/service-worker.js &&
+    -s $scratch/show.html ]] ||
+    problem "the unpacked qvres made no site (status $status): $(cat "$scratch/err")"
+cmp -s "$scratch/site/quorvane.res" "$scratch/root/usr/share/quorvane/quorvane.res" ||
+    problem "the site's quorvane.res is not the packaged show's"
 
 # What the package holds is what the install tests check in the build.
 desktop-file-validate "$scratch/root/usr/share/applications/quorvane.desktop" ||
