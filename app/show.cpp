@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/button_sprites.h"
 #include "app/closing_logo.h"
 #include "app/entry_stream.h"
 #include "app/music.h"

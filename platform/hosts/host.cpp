@@ -8,10 +8,10 @@
 
 #include <unistd.h>
 
-#include "platform/hosts/authoring.h"
 #include "platform/hosts/host_options.h"
 #include "platform/machine/mouse_driver.h"
 #include "platform/machine/process.h"
+#include "platform/services/authoring.h"
 #include "platform/services/data_folder.h"
 #include "platform/services/interrupt_signal.h"
 #include "platform/services/rerun.h"

@@ -1,7 +1,12 @@
-// Which sound output plays the music in a window.  An audio server first
-// (PulseAudio, or PipeWire speaking its protocol: where a Linux desktop's
-// sound goes, and the one output that says when a frame reaches the
-// speaker); SDL's own drivers (ALSA and the rest) when no server answers.
+// The devices behind the sound kit in a window or a page: what a host hands
+// the kit (set_output_devices) before it configures the kit for a real-time
+// output.  The native build's (platform/sound/native/: an audio server
+// first, PulseAudio or PipeWire speaking its protocol, where a Linux
+// desktop's sound goes and the one output that says when a frame reaches the
+// speaker; SDL's own drivers when no server answers) and the page's
+// (platform/sound/web/: WebAudio) live beside the host that uses them, so
+// that the kit itself, and every program that only renders (qvres check, the
+// headless host's WAV), links neither.
 #pragma once
 
 #include <memory>
@@ -20,24 +25,23 @@ struct OutputChoice {
     std::string label;   // what the set-up dialogue shows
 };
 
-// SDL's audio subsystem, started the first time an SDL output is wanted and
-// ended by the kit's close.
-class SdlAudio {
+class OutputDevices {
   public:
-    bool up();
-    void down();
-
-  private:
-    bool up_ = false;
+    virtual ~OutputDevices() = default;
+    // The outputs a person can choose from: the server's sinks (the default
+    // first) when a server answers, SDL's devices otherwise.
+    virtual std::vector<OutputChoice> list() = 0;
+    // Opens `choice`, or the default output with null.  Null, with the
+    // reasons in `why`, when nothing opens.
+    virtual std::unique_ptr<Output> open(Renderer& renderer, const OutputChoice* choice,
+                                         std::string& why) = 0;
+    // Ends what listing and opening started (SDL's audio subsystem), once no
+    // output they opened is left.
+    virtual void close() = 0;
 };
 
-// The outputs a person can choose from: the server's sinks (the default
-// first) when a server answers, SDL's devices otherwise.
-std::vector<OutputChoice> list_outputs(SdlAudio& sdl);
-
-// Opens `choice`, or the default output with null.  Null, with the reasons
-// in `why`, when nothing opens.
-std::unique_ptr<Output> open_output(Renderer& renderer, const OutputChoice* choice, SdlAudio& sdl,
-                                    std::string& why);
+// The devices the kit plays through in SoundHostMode::windowed, kept until
+// replaced; with none (null), a window's music is silent.
+void set_output_devices(OutputDevices* devices);
 
 } // namespace platform::sound

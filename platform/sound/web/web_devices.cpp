@@ -1,36 +1,34 @@
-// The sound output of a page: WebAudio, the only one there is.  The native
-// build's output_choice.cpp (an audio server, SDL's devices) offers the same
-// to the sound kit; each build compiles one of the two.
-#include "platform/sound/output_choice.h"
+// The sound output of a page: WebAudio, the only one there is.
+#include "platform/sound/web/web_devices.h"
 
 #include "platform/sound/web/web_audio_output.h"
 
 namespace platform::sound {
 
-// A page has no SDL: its sound is always there to start, and nothing ends
-// with it.
-bool SdlAudio::up() {
-    up_ = true;
-    return up_;
-}
+namespace {
 
-void SdlAudio::down() {
-    up_ = false;
-}
-
-std::vector<OutputChoice> list_outputs(SdlAudio&) {
-    return {};
-}
-
-std::unique_ptr<Output> open_output(Renderer& renderer, const OutputChoice* choice, SdlAudio&,
-                                    std::string& why) {
-    if (choice) {
-        why = "a page has no sound output to choose";
-        return nullptr;
+class WebDevices : public OutputDevices {
+  public:
+    std::vector<OutputChoice> list() override { return {}; }
+    std::unique_ptr<Output> open(Renderer& renderer, const OutputChoice* choice,
+                                 std::string& why) override {
+        if (choice) {
+            why = "a page has no sound output to choose";
+            return nullptr;
+        }
+        std::unique_ptr<Output> out = WebAudioOutput::open(renderer);
+        if (!out) why = "this browser has no WebAudio with AudioWorklet";
+        return out;
     }
-    std::unique_ptr<Output> out = WebAudioOutput::open(renderer);
-    if (!out) why = "this browser has no WebAudio with AudioWorklet";
-    return out;
+    // A page has no SDL: nothing ends with the sound.
+    void close() override {}
+};
+
+} // namespace
+
+OutputDevices& web_devices() {
+    static WebDevices* devices = new WebDevices;
+    return *devices;
 }
 
 } // namespace platform::sound
