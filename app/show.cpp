@@ -17,6 +17,7 @@
 #include "platform/machine/keyboard.h"
 #include "platform/machine/process.h"
 #include "platform/machine/vga.h"
+#include "platform/services/command_line.h"
 #include "platform/sound/sound_kit.h"
 #include "res/resource_file.h"
 #include "ui/dissolve.h"
@@ -228,8 +229,10 @@ int show_main(int argc, char** /*argv*/) {
     p.button_sprites = &button_sprites;
     ShowObjects& o = objects();
 
-    // Start-up, in text mode.
-    std::fputs("\n\n\nPut '-s' as a parameter for a manual sound-configuration.\n", stdout);
+    // Start-up, in text mode.  The hint names a parameter, which the page's
+    // visitors have no command line to give.
+    if (platform::host_takes_parameters())
+        std::fputs("\n\n\nPut '-s' as a parameter for a manual sound-configuration.\n", stdout);
     std::fflush(stdout);
     o.archive = std::make_unique<IRESFILE>(archive_file);
     p.archive = o.archive.get();

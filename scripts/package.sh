@@ -7,6 +7,10 @@
 # the FFmpeg libraries it depends on, which quorvane only recommends), their
 # .changes and .buildinfo, and lintian.txt.  The version is the project's own
 # (project(VERSION) in CMakeLists.txt); debian/changelog must name the same.
+# The package holds the web program too, for qvres site: it is built first
+# (scripts/web.sh --program, with emscripten and the libraries it compiles
+# once), and the package build installs it as it finds it in the copy's
+# build-web/program.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 ./scripts/deps.sh
@@ -31,6 +35,10 @@ tar --exclude-vcs --exclude='./build*' --exclude='./obj-*' \
     --exclude='./debian/quorvane-record-dbgsym' --exclude='./debian/tmp' --exclude='./debian/files' \
     --exclude='./debian/*.substvars' --exclude='./debian/debhelper-build-stamp' \
     -cf - . | tar -xf - -C "$src"
+
+./scripts/web.sh --program
+mkdir -p "$src/build-web"
+cp -a build-web/program "$src/build-web/"
 
 start=$SECONDS
 (cd "$src" && dpkg-buildpackage -us -uc -b -j2)

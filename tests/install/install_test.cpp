@@ -50,6 +50,15 @@ const std::set<std::string> layout = {
 #if QV_RECORD
     QV_LIBDIR "/quorvane/quorvane-record.so",
 #endif
+#if QV_WEB_INSTALLED
+    // The web program, for qvres site (installed where the build was given one).
+    "share/quorvane/web/index.html",
+    "share/quorvane/web/page.js",
+    "share/quorvane/web/quorvane-audio.js",
+    "share/quorvane/web/service-worker.js",
+    "share/quorvane/web/quorvane.js",
+    "share/quorvane/web/quorvane.wasm",
+#endif
 };
 
 std::string real_path(const std::string& path) {

@@ -29,9 +29,10 @@ list(JOIN _headers "|" _header_alt)
 set(_include_re "^[ \t]*#[ \t]*include[ \t]*[<\"](${_header_alt})")
 set(_feature_re "std::ranges::|std::views::|std::bit_cast|std::jthread|std::format")
 
-# Where a file may include the project's headers from: its folder, then the
-# beginnings of the header paths it may name.  The first folder that holds
-# the file counts.
+# Where a file may include the project's headers from: its folder (or the
+# file itself), then the beginnings of the header paths it may name.  The
+# first row that holds the file counts: the show's program (app/main.cpp)
+# alone meets the hosts.
 set(_below_app "ui/ gfx/ res/ show/ platform/machine/ platform/files/ platform/sound/sound_kit.h")
 set(_reach
     "platform/machine|platform/machine/"
@@ -44,7 +45,8 @@ set(_reach
     "res|res/ platform/machine/ platform/files/"
     "gfx|gfx/ res/ platform/machine/ platform/files/"
     "ui|${_below_app}"
-    "app|app/ ${_below_app} platform/services/authoring.h platform/hosts/host.h")
+    "app/main.cpp|app/ ${_below_app} platform/services/ platform/hosts/host.h"
+    "app|app/ ${_below_app} platform/services/authoring.h platform/services/command_line.h")
 set(_project_re "^[ \t]*#[ \t]*include[ \t]*\"((platform|show|app|ui|gfx|res|tools|content)/[^\"]*)\"")
 
 set(_problems 0)
@@ -83,7 +85,7 @@ foreach(f ${_files})
     foreach(_row IN LISTS _reach)
         string(REPLACE "|" ";" _parts "${_row}")
         list(GET _parts 0 _where)
-        if(_rel MATCHES "^${_where}/")
+        if(_rel MATCHES "^${_where}(/|$)")
             list(GET _parts 1 _allowed)
             set(_folder ${_where})
             break()

@@ -5,7 +5,9 @@
 # and recommends quorvane-record, which holds the recorder module alone and
 # depends on them.  The program unpacked from quorvane (dpkg -x) runs from
 # another folder with no --data and finds its show by itself; it records
-# once quorvane-record is unpacked beside it, and says why it cannot before.
+# once quorvane-record is unpacked beside it, and says why it cannot before;
+# and its qvres makes a site and a one-file page of a show from the packaged
+# web program (scripts/web.sh --test-deb plays such a site in Chromium).
 #
 #     tests/package/check_deb.sh build-deb/quorvane_<version>_<arch>.deb
 # (quorvane-record_<version>_<arch>.deb is taken from beside it)
@@ -47,6 +49,8 @@ done
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./||' >"$scratch/files"
 for path in usr/bin/quorvane usr/bin/qvres \
     usr/share/quorvane/quorvane.res usr/share/quorvane/module.qvr \
+    usr/share/quorvane/web/{index.html,page.js,quorvane-audio.js,service-worker.js} \
+    usr/share/quorvane/web/{quorvane.js,quorvane.wasm} \
     usr/share/applications/quorvane.desktop \
     usr/share/icons/hicolor/{32x32,64x64,128x128,256x256}/apps/quorvane.png \
     usr/share/man/man1/quorvane.1 usr/share/man/man1/qvres.1 \
@@ -89,6 +93,20 @@ status=0
         --max-time 1 >"$scratch/out" 2>"$scratch/err") || status=$?
 [[ $status == 3 && -s $scratch/tour.mp4 ]] ||
     problem "the unpacked quorvane could not record (status $status): $(cat "$scratch/err")"
+
+# The packaged qvres finds the packaged web program by itself: a site and
+# one file of the packaged show.
+status=0
+(cd "$scratch/elsewhere" &&
+    "$scratch/root/usr/bin/qvres" site "$scratch/root/usr/share/quorvane" "$scratch/site" \
+        >"$scratch/out" 2>"$scratch/err" &&
+    "$scratch/root/usr/bin/qvres" site "$scratch/root/usr/share/quorvane" "$scratch/show.html" \
+        >>"$scratch/out" 2>>"$scratch/err") || status=$?
+[[ $status == 0 && -s $scratch/site/quorvane.wasm && -s $scratch/site/service-worker.js &&
+    -s $scratch/show.html ]] ||
+    problem "the unpacked qvres made no site (status $status): $(cat "$scratch/err")"
+cmp -s "$scratch/site/quorvane.res" "$scratch/root/usr/share/quorvane/quorvane.res" ||
+    problem "the site's quorvane.res is not the packaged show's"
 
 # What the package holds is what the install tests check in the build.
 desktop-file-validate "$scratch/root/usr/share/applications/quorvane.desktop" ||

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/machine/keyboard.h"
+#include "platform/services/data_folder.h"
 #include "res/resource_file.h"
 #include "res/zlib_stream.h"
 #include "show/show_content.h"
@@ -25,6 +26,7 @@
 #include "tools/lib/kinds.h"
 #include "tools/lib/manifest.h"
 #include "tools/lib/pack_watch.h"
+#include "tools/lib/site.h"
 
 namespace {
 
@@ -344,6 +346,31 @@ int main(int argc, char** argv) {
                                                 "(status 1)");
     verify->add_option("ARCHIVE", archive, "archive file")->required();
 
+    SiteRequest site_request;
+    auto* site = app.add_subcommand(
+        "site", "Make a show shareable: a static site of it in the folder OUT, or one HTML file "
+                "holding everything when OUT ends in .html");
+    site->add_option("SHOW", site_request.show,
+                     "the folder holding the show's quorvane.res and "
+                     "module.qvr (checked first: an error refuses it)")
+        ->required()
+        ->type_name("DIR");
+    site->add_option("OUT", site_request.out,
+                     "folder of the site (made when missing; if it exists it may hold only an "
+                     "earlier site), or a file NAME.html")
+        ->required()
+        ->type_name("OUT");
+    site->add_option("--web", site_request.web,
+                     "folder of the web program the site is made from (default: the installed "
+                     "one, else the web build's build-web/program beside this build)")
+        ->type_name("DIR");
+    site->add_option("--title", site_request.title,
+                     "the page's title and the web app's name (default: the web program's)");
+    site->footer("The folder: index.html, the program, the show, a web manifest with the show's "
+                 "icon and a service worker that\nkeeps the site for offline use; any static web "
+                 "server can host it.  NAME.html: the page, the program, the\naudio worklet and "
+                 "the show in one file, which a browser opens from disk.");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -364,5 +391,9 @@ int main(int argc, char** argv) {
     }
     if (pack->parsed()) return cmd_pack(archive, manifest);
     if (check->parsed()) return cmd_check(archive, module_path);
+    if (site->parsed()) {
+        site_request.executable = platform::executable_path();
+        return make_site(site_request);
+    }
     return cmd_verify(archive);
 }

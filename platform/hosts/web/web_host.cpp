@@ -62,7 +62,7 @@ std::unique_ptr<ShowHost> open_page(const HostStart& start, int& status, std::st
 
 } // namespace
 
-const HostKind WebHost::kind{false, &open_page};
+const HostKind WebHost::kind{false, &open_page, nullptr, false};
 const HostKind& interactive_host = WebHost::kind;
 
 std::unique_ptr<WebHost> WebHost::open(InputSource* tour, std::string& error) {
