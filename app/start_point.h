@@ -24,7 +24,7 @@ struct StartPoint {
 // "" is the beginning.  False with one line in `why` saying what is allowed.
 bool read_start_point(const std::string& text, StartPoint& point, std::string& why);
 
-// The check the host runs before anything starts (platform/hosts/authoring.h),
+// The check the host runs before anything starts (platform/services/authoring.h),
 // in the data folder: the point reads, and a page is one its text has in
 // the archive (a text the archive lacks is refused too, where the show would
 // start and then end when it opens it; one that cannot be read there is the

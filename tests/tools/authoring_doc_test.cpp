@@ -1,5 +1,5 @@
 // docs/authoring.md stays true: its tables of entries, music points and kinds
-// are those the show and qvres read (app/show_content.h, tools/lib/kinds.cpp).
+// are those the show and qvres read (show/show_content.h, tools/lib/kinds.cpp).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +7,7 @@
 #include <regex>
 #include <sstream>
 
-#include "app/show_content.h"
+#include "show/show_content.h"
 #include "tools/lib/kinds.h"
 #include "tools/lib/pack_watch.h"
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app/show_content.h"
+#include "show/show_content.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/png_fixture.h"
 #include "tests/tools/qvres_run.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/show_content.h"
 #include "platform/services/data_folder.h"
+#include "show/show_content.h"
 #include "tools/lib/manifest.h"
 #include "tools/lib/pack_watch.h"
 
