@@ -5,7 +5,8 @@
 # Firefox and WebKit), then the `sanitize` preset (address and
 # undefined-behaviour sanitizers, leak checking on); then builds the Debian
 # package (scripts/package.sh, lintian included) and checks it
-# (tests/package/check_deb.sh; QV_PACKAGE=0 skips both); then runs each fuzz
+# (tests/package/check_deb.sh, and a site its qvres writes played in
+# Chromium; QV_PACKAGE=0 skips them); then runs each fuzz
 # target for a short while (QV_FUZZ_SECONDS, default 30; 0 skips the fuzz
 # runs).  The `release` preset is built in full too, not run: some warnings
 # show only at -O3.  It builds on the core that the fuzz runs (one target at
@@ -82,6 +83,8 @@ nothing_left_in_tmp "the sanitize tests"
 if ((package != 0)); then
     phase "package" in_suite_tmp ./scripts/package.sh
     phase "test package" in_suite_tmp ./tests/package/check_deb.sh build-deb/quorvane_*.deb
+    phase "test the package's qvres site in Chromium" \
+        in_suite_tmp ./scripts/web.sh --test-deb build-deb/quorvane_*.deb
     nothing_left_in_tmp "the package build and its check"
 fi
 phase "configure release" cmake --preset release >/dev/null

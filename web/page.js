@@ -1,6 +1,6 @@
 // The page's half of the web host (platform/hosts/web/web_host.cpp and
-// platform/sound/web/web_audio_output.cpp are the other): it loads the program
-// and the show's files, runs the program in the element with id "quorvane",
+// platform/sound/web/web_audio_output.cpp are the other): it loads the
+// program and a show, runs the program in the element with id "quorvane",
 // puts its frames on a canvas, queues the pointer, touches and keys for it,
 // plays its sound through an AudioWorklet, and offers window.quorvane:
 //   status()  {state, mode, frame, order, row, audio, underruns, held, volume}
@@ -8,7 +8,11 @@
 //             until it has said)
 //   start()   what the start screen's click does
 //   ended     a promise of the current run's end: {status, text}
-// The files are found beside this script, so the site can live anywhere.
+// The files are found beside this script, so the site can live anywhere; the
+// one-file form (`qvres site SHOW NAME.html`) carries them in the page.  The
+// show is the site's own, or a folder's that the link names
+// (index.html?show=FOLDER), or one opened by hand: its two files, or their
+// folder, from "Open a show…" or dropped onto the page.
 'use strict';
 
 // What the listener hears, from the worklet's report `m` (song frame
@@ -34,9 +38,17 @@ function quorvaneHeard(c, m, rate, reportFrames, now) {
 // Under node (tests/web/heard.test.mjs) only the function above is wanted.
 if (typeof document !== 'undefined') (function () {
 
-  const here = new URL('.', document.currentScript.src);
-  const showFiles = ['quorvane.res', 'module.qvr'];
+  // An inline script (the one-file form) has no address: the page's own.
+  const here = new URL('.', document.currentScript.src || location.href);
+  const archiveFile = 'quorvane.res';
+  const songFile = 'module.qvr';
+  const showFiles = [archiveFile, songFile];
   const wasmFile = 'quorvane.wasm';
+  const workletFile = 'quorvane-audio.js';
+  // The largest show file the page takes from a link or by hand, 16 MB: far
+  // above any show's (the demo's are 163 kB and 145 kB), and low enough that
+  // a wrong file cannot make the tab read gigabytes into memory.
+  const fileLimit = 16e6;
 
   // The audio context's latency: large buffers wake the audio thread less
   // often.  Measured in headless Chromium on two cores, a bare worklet cost
@@ -95,6 +107,11 @@ if (typeof document !== 'undefined') (function () {
     #quorvane .qv-full { position: absolute; top: .4em; right: .4em; padding: .3em; line-height: 0;
       opacity: .35; background: #222; color: #ddd; border: 1px solid #555; }
     #quorvane .qv-full:hover { opacity: 1; }
+    #quorvane .qv-open { position: absolute; left: 0; right: 0; bottom: .8em; display: flex;
+      flex-wrap: wrap; align-items: center; justify-content: center; gap: .6em; }
+    #quorvane .qv-open[hidden] { display: none; }
+    #quorvane .qv-open button { font-size: .9em; padding: .3em .9em; }
+    #quorvane.qv-dropping { box-shadow: inset 0 0 0 3px #888; }
     #quorvane:fullscreen { width: 100vw; height: 100vh; }`;
   document.head.appendChild(style);
 
@@ -116,13 +133,32 @@ if (typeof document !== 'undefined') (function () {
   againButton.textContent = 'Play again';
   againButton.hidden = true;
   cover.append(coverTitle, coverNote, touchNote, againButton);
+  // Another show, by hand: its two files, or their folder, from the pickers
+  // here or dropped anywhere on the page.
+  const openBar = element('div', 'qv-open');
+  const openButton = element('button');
+  openButton.textContent = 'Open a show\u2026';
+  openButton.title = 'Its two files: quorvane.res and module.qvr';
+  const folderButton = element('button');
+  folderButton.textContent = 'Its folder\u2026';
+  const dropNote = element('span', 'qv-note');
+  dropNote.textContent = 'or drop them here';
+  const filesInput = element('input');
+  filesInput.type = 'file';
+  filesInput.multiple = true;
+  const folderInput = element('input');
+  folderInput.type = 'file';
+  folderInput.webkitdirectory = true;
+  filesInput.hidden = folderInput.hidden = true;
+  openBar.append(openButton, folderButton, dropNote, filesInput, folderInput);
+  openBar.hidden = true;
   const fullButton = element('button', 'qv-full');
   fullButton.title = 'Full screen (F11)';
   fullButton.setAttribute('aria-label', 'Full screen');
   // Four corners, drawn: no font is sure to have a glyph for it.
   fullButton.innerHTML = '<svg width="16" height="16" viewBox="0 0 16 16" fill="none" ' +
     'stroke="currentColor" stroke-width="2"><path d="M1 6V1h5M10 1h5v5M15 10v5h-5M6 15H1v-5"/></svg>';
-  root.append(canvas, textScreen, cover, fullButton);
+  root.append(canvas, textScreen, cover, openBar, fullButton);
 
   const touchDevice = navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches;
   touchNote.textContent = touchDevice ? 'Tap to click \u00b7 press and hold for a right click (back)' : '';
@@ -153,29 +189,39 @@ if (typeof document !== 'undefined') (function () {
   const status = { state: 'loading', mode: 'text', frame: 0, order: -1, row: -1, audio: 'silent', underruns: 0, held: 0, volume: null };
   let run = null;          // the program's current run
   let wantStart = false;   // start() came before the program was ready
-  let compiled = null;     // the compiled program, kept for "Play again"
-  let fileBytes = {};      // the show's files, by name (missing ones absent)
+  let compiled = null;     // the compiled program, kept for "Play again" and other shows
+  let show = null;         // the show offered: {files, labels, from}
   let loadedBytes = 0;
 
-  // The page's moments as User Timing marks, for whoever measures it:
-  // quorvane-ready (the start screen), quorvane-start (the click),
-  // quorvane-frame (the first frame after it).
+  // The page's moments as User Timing marks, for whoever measures them,
+  // made for each run: quorvane-open (a show opened by hand has arrived),
+  // quorvane-ready (its start screen), quorvane-start (the click),
+  // quorvane-frame (the first frame after it), quorvane-end (its end, or
+  // the page's refusal of a show).
   function mark(name) {
-    if (performance.getEntriesByName(name).length === 0) performance.mark(name);
+    performance.mark(name);
+  }
+
+  // "quorvane.res 163 kB · module.qvr 145 kB", as the show's files were named.
+  function showLabel() {
+    const names = show.labels.map((l) => l.name + ' ' + megabytes(l.size)).join(' \u00b7 ');
+    return show.from ? names + ' \u2014 from ' + show.from : names;
   }
 
   function setState(state) {
     status.state = state;
     root.dataset.state = state;
+    openBar.hidden = state === 'running' || !compiled;
     if (state === 'ready') mark('quorvane-ready');
     if (state === 'loading') {
       cover.hidden = false;
       coverTitle.textContent = 'Loading\u2026';
+      coverNote.textContent = '';
       againButton.hidden = true;
     } else if (state === 'ready') {
       cover.hidden = false;
       coverTitle.textContent = 'Click to start';
-      coverNote.textContent = megabytes(loadedBytes);
+      coverNote.textContent = showLabel();
       againButton.hidden = true;
     } else if (state === 'running') {
       cover.hidden = true;
@@ -184,16 +230,20 @@ if (typeof document !== 'undefined') (function () {
 
   function deferred() {
     let resolve;
-    const promise = new Promise((r) => { resolve = r; });
-    return { promise, resolve };
+    const d = { done: false };
+    d.promise = new Promise((r) => { resolve = r; });
+    d.resolve = (value) => { d.done = true; resolve(value); };
+    return d;
   }
 
+  // The end of the current run, or of the page's refusal of a show; one
+  // still to come is the next run's.
+  let ending = deferred();
   window.quorvane = {
     status: () => Object.assign({}, status),
     start,
-    get ended() { return run ? run.ended.promise : firstEnded.promise; },
+    get ended() { return ending.promise; },
   };
-  const firstEnded = deferred();
 
   // --- Sound: an AudioWorklet fed from here ------------------------------------------
 
@@ -235,7 +285,7 @@ if (typeof document !== 'undefined') (function () {
         return;
       }
       this.aheadFrames = Math.max(minimumAheadFrames, Math.ceil(3 * (this.context.baseLatency || 0) * sampleRate));
-      this.context.audioWorklet.addModule(new URL('quorvane-audio.js', here).href).then(() => {
+      this.context.audioWorklet.addModule(workletUrl()).then(() => {
         this.node = new AudioWorkletNode(this.context, 'quorvane-audio',
           { numberOfInputs: 0, outputChannelCount: [2], processorOptions: { reportFrames, startFrames } });
         this.node.onprocessorerror = () => this.fail('the audio worklet failed');
@@ -381,7 +431,9 @@ if (typeof document !== 'undefined') (function () {
       }
       return;
     }
-    if (status.state === 'ready' && (e.key === 'Enter' || e.key === ' ')) {
+    // Enter or space on the start screen starts the show, unless a button
+    // of its own ("Open a show…") has the focus and takes the key.
+    if (status.state === 'ready' && (e.key === 'Enter' || e.key === ' ') && !(e.target instanceof HTMLButtonElement)) {
       e.preventDefault();
       start();
       return;
@@ -400,7 +452,7 @@ if (typeof document !== 'undefined') (function () {
 
   // --- The program ----------------------------------------------------------------
 
-  function present(bytes, width, height) {
+  function present(r, bytes, width, height) {
     if (!bytes) {
       canvas.style.visibility = 'hidden';
       textScreen.style.display = 'block';
@@ -410,44 +462,66 @@ if (typeof document !== 'undefined') (function () {
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
-      run.image = null;
+      r.image = null;
     }
-    if (!run.image) run.image = context2d.createImageData(width, height);
-    run.image.data.set(bytes);
-    context2d.putImageData(run.image, 0, 0);
-    if (status.state === 'running') mark('quorvane-frame');
+    if (!r.image) r.image = context2d.createImageData(width, height);
+    r.image.data.set(bytes);
+    context2d.putImageData(r.image, 0, 0);
+    if (status.state === 'running' && !r.framed) {
+      r.framed = true;
+      mark('quorvane-frame');
+    }
     canvas.style.visibility = 'visible';
     textScreen.style.display = 'none';
     // A text screen starts empty after the pictures.
-    run.screenLines = [];
+    r.screenLines = [];
   }
 
-  function writeLine(line) {
-    run.lines.push(line);
-    run.screenLines.push(line);
-    textScreen.textContent = run.screenLines.join('\n');
+  function writeLine(r, line) {
+    r.lines.push(line);
+    r.screenLines.push(line);
+    textScreen.textContent = r.screenLines.join('\n');
   }
 
-  function finish(code, aborted) {
-    const r = run;
+  // Words on the text screen in place of the show, and once in the console:
+  // the show's end when it cannot run.
+  function showText(text) {
+    canvas.style.visibility = 'hidden';
+    textScreen.style.display = 'block';
+    textScreen.textContent = text;
+    status.mode = 'text';
+    console.error(text);
+  }
+
+  function finish(r, code, aborted) {
     if (r.over) return;
     r.over = true;
     audio.end();
-    present(null);
+    present(r, null);
     const words = r.screenLines.join('\n').trim();
     const text = aborted ? 'The show stopped: ' + aborted : words;
-    if (aborted || code !== 0) {
-      // Once, in the program's own words.
-      console.error(aborted ? text : r.errors.join('\n') || text);
-      textScreen.textContent = text;
-    }
+    if (aborted || code !== 0) showText(aborted ? text : words || r.errors.join('\n'));
     setState('ended');
     cover.hidden = code !== 0;
     coverTitle.textContent = words.split('\n').pop() || '';
     coverNote.textContent = '';
     againButton.hidden = code !== 0;
     r.ended.resolve({ status: code, text });
-    firstEnded.resolve({ status: code, text });
+    mark('quorvane-end');
+  }
+
+  // Ends the current run where it stands, for another show: its program
+  // stops at once (it waits in the page's timers or the start screen) and
+  // nothing of it reaches the page again.
+  function dropRun() {
+    const r = run;
+    if (!r || r.over) return;
+    r.over = r.dropped = true;
+    if (status.state === 'running') audio.end();
+    if (r.program) {
+      try { r.program.abort('replaced by another show'); } catch (e) { /* the abort's own throw */ }
+    }
+    r.ended.resolve({ status: 130, text: 'The show was replaced by another.' });
   }
 
   function startRun() {
@@ -457,25 +531,33 @@ if (typeof document !== 'undefined') (function () {
       screenLines: [],
       errors: [],
       image: null,
+      framed: false,
+      program: null,
+      dropped: false,
       gate: deferred(),
-      ended: deferred(),
+      ended: ending.done ? deferred() : ending,
       over: false,
       feed() {},
     };
     run = r;
+    ending = r.ended;
     setState('loading');
     canvas.style.visibility = 'hidden';
     textScreen.textContent = '';
     textScreen.style.display = 'block';
+    status.mode = 'text';
+    status.frame = 0;
+    // Whatever a replaced run does on its way out stays out of the page.
+    const live = (f) => (...args) => (r.dropped ? undefined : f(...args));
     const Module = {
-      print: (line) => writeLine(line),
-      printErr: (line) => { r.errors.push(line); writeLine(line); },
+      print: live((line) => writeLine(r, line)),
+      printErr: live((line) => { r.errors.push(line); writeLine(r, line); }),
       instantiateWasm(imports, done) {
-        WebAssembly.instantiate(compiled, imports).then(done, (e) => finish(1, e.message || String(e)));
+        WebAssembly.instantiate(compiled, imports).then(done, (e) => finish(r, 1, e.message || String(e)));
         return {};
       },
-      onExit: (code) => finish(code),
-      onAbort: (what) => finish(1, String(what)),
+      onExit: live((code) => finish(r, code)),
+      onAbort: live((what) => finish(r, 1, String(what))),
       qvPage: {
         wantsTour: () => new URLSearchParams(location.search).has('tour'),
         waitStart() {
@@ -493,7 +575,7 @@ if (typeof document !== 'undefined') (function () {
           out.set(e);
           return e[0];
         },
-        present,
+        present: (bytes, width, height) => present(r, bytes, width, height),
         status(mode, frame, order, row, silent) {
           status.mode = mode === 0x13 ? '13h' : mode === 0x12 ? '12h' : 'text';
           status.frame = frame;
@@ -505,23 +587,26 @@ if (typeof document !== 'undefined') (function () {
       },
     };
     createQuorvane(Module).then((program) => {
+      if (r.over) return;
+      r.program = program;
       r.feed = () => { if (!r.over) program._qv_audio_feed(); };
       program.FS.mkdir('/show');
       for (const name of showFiles)
-        if (fileBytes[name]) program.FS.writeFile('/show/' + name, fileBytes[name]);
+        if (show.files[name]) program.FS.writeFile('/show/' + name, show.files[name]);
       program.callMain(['--data', '/show']);
-    }, (e) => finish(1, e.message || String(e)));
+    }, (e) => finish(r, 1, e.message || String(e)));
   }
 
   function start() {
-    mark('quorvane-start');
     wantStart = true;
     audio.open();
-    if (run && status.state === 'ready') {
+    if (run && !run.over && status.state === 'ready') {
+      mark('quorvane-start');
       setState('running');
       root.focus({ preventScroll: true });
       run.gate.resolve();
-    } else if (status.state === 'ended' && compiled) {
+    } else if (status.state === 'ended' && compiled && show) {
+      mark('quorvane-start');
       startRun();
     }
   }
@@ -530,13 +615,73 @@ if (typeof document !== 'undefined') (function () {
     if (e.target === againButton || status.state === 'ready') start();
   });
 
-  // --- Loading ---------------------------------------------------------------------
+  // --- The show's files -------------------------------------------------------------
+
+  // A show the page will not run: the reason on the page in its own words,
+  // as a show the program refuses has the program's; another can be opened.
+  class Refusal extends Error {}
+
+  function refuse(text) {
+    dropRun();
+    run = null;
+    show = null;
+    wantStart = false;
+    if (ending.done) ending = deferred();
+    showText(text);
+    setState('ended');
+    cover.hidden = true;
+    ending.resolve({ status: 1, text });
+    mark('quorvane-end');
+  }
+
+  // Takes a show: the program checks it at once, so that a show it cannot
+  // run says so before anyone clicks, and its start screen names it.
+  function offer(offered) {
+    dropRun();
+    show = offered;
+    wantStart = false;
+    startRun();
+  }
+
+  // The one-file form's files, in the page: gzipped, in base64.
+  const embedded = new Map([...document.querySelectorAll('script[data-quorvane-file]')]
+    .map((e) => [e.dataset.quorvaneFile, e]));
+
+  async function unpack(name) {
+    const e = embedded.get(name);
+    const text = atob(e.textContent.trim());
+    let bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+    if (e.dataset.encoding === 'gzip') {
+      if (typeof DecompressionStream !== 'function')
+        throw new Refusal('This browser cannot unpack the show (it has no DecompressionStream): open it in a newer one.');
+      const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+      bytes = new Uint8Array(await new Response(stream).arrayBuffer());
+    }
+    loadedBytes += bytes.length;
+    return bytes;
+  }
+
+  // The one-file form's worklet is a data: address: from a page opened
+  // from disk (an origin of its own) a blob: one does not load.
+  let workletData = null;
+  function workletUrl() {
+    return embedded.has(workletFile) ? workletData : new URL(workletFile, here).href;
+  }
 
   // Fetches a file, counting its bytes as they come; null when the server
   // has no such file (the program then says what is missing).
-  async function fetchCounted(name, progress) {
-    const response = await fetch(new URL(name, here));
+  async function fetchCounted(url, limit) {
+    const name = url.pathname.split('/').pop();
+    let response;
+    try {
+      response = await fetch(url);
+    } catch (e) {
+      throw new Refusal(`${name} cannot be loaded from ${url.origin}: ${e.message || e}`);
+    }
     if (!response.ok) return null;
+    const tooLarge = () => new Refusal(`${name} is over ${megabytes(limit)}: a show's file may be no larger`);
+    if (Number(response.headers.get('Content-Length')) > limit) throw tooLarge();
     const reader = response.body.getReader();
     const parts = [];
     let size = 0;
@@ -545,7 +690,12 @@ if (typeof document !== 'undefined') (function () {
       if (done) break;
       parts.push(value);
       size += value.length;
-      progress(value.length);
+      loadedBytes += value.length;
+      coverNote.textContent = megabytes(loadedBytes);
+      if (size > limit) {
+        reader.cancel();
+        throw tooLarge();
+      }
     }
     const bytes = new Uint8Array(size);
     let at = 0;
@@ -553,25 +703,183 @@ if (typeof document !== 'undefined') (function () {
     return bytes;
   }
 
-  async function load() {
-    setState('loading');
-    const progress = (n) => {
-      loadedBytes += n;
-      coverNote.textContent = megabytes(loadedBytes);
-    };
-    const [wasm, ...show] = await Promise.all([wasmFile, ...showFiles].map((f) => fetchCounted(f, progress)));
-    if (!wasm) throw new Error(wasmFile + ' cannot be loaded');
-    compiled = await WebAssembly.compile(wasm);
-    showFiles.forEach((name, i) => { if (show[i]) fileBytes[name] = show[i]; });
-    startRun();
+  // The folder ?show= names: one of this site's (below the page's folder,
+  // by plain names: no "..", no other host, no escapes), or on another
+  // origin only where this page's owner lists that origin in
+  //   <meta name="quorvane-show-origins" content="https://shows.example.org">
+  // A link must not make a site show someone else's pictures and texts
+  // under its name.
+  function linkedFolder(value) {
+    const segment = /^[A-Za-z0-9_-][A-Za-z0-9._~-]*$/;
+    if (/^[A-Za-z][A-Za-z0-9+.-]*:|^[\\/]/.test(value)) {
+      let url;
+      try {
+        url = new URL(value);
+      } catch (e) {
+        url = null;
+      }
+      const meta = document.querySelector('meta[name="quorvane-show-origins"]');
+      const allowed = (meta ? meta.content : '').split(/\s+/).filter(Boolean);
+      if (!url || !/^https?:$/.test(url.protocol) || url.username || url.password || url.search || url.hash ||
+          !allowed.includes(url.origin))
+        throw new Refusal(`This site takes no show from ${url && /^https?:$/.test(url.protocol) ? url.origin : 'that address'}: ` +
+          'show= names a folder of this site, or of an origin the page lists in its quorvane-show-origins');
+      if (!url.pathname.endsWith('/')) url.pathname += '/';
+      return { url, from: url.href };
+    }
+    const names = value.replace(/\/$/, '').split('/');
+    if (value.length > 200 || !names.every((n) => segment.test(n)))
+      throw new Refusal(`show=${value} is not a folder of this site: give its path from this page's folder, ` +
+        'names of letters, digits, ".", "-" and "_" joined by "/"');
+    const url = new URL(names.join('/') + '/', here);
+    if (url.origin !== here.origin || !url.href.startsWith(here.href))
+      throw new Refusal(`show=${value} is not a folder of this site`);
+    return { url, from: null };
   }
 
-  load().catch((e) => {
-    const text = 'The show cannot be loaded: ' + (e.message || e);
-    console.error(text);
-    setState('ended');
-    cover.hidden = false;
-    coverTitle.textContent = text;
-    firstEnded.resolve({ status: 1, text });
+  // The show the page comes with: the one-file form's own, the linked
+  // folder's, or the one beside the page.
+  async function siteShow() {
+    if (embedded.has(archiveFile)) {
+      const files = {};
+      for (const name of showFiles) if (embedded.has(name)) files[name] = await unpack(name);
+      return { files, labels: showFiles.filter((n) => files[n]).map((n) => ({ name: n, size: files[n].length })), from: null };
+    }
+    const param = new URLSearchParams(location.search).get('show');
+    const { url, from } = param !== null ? linkedFolder(param) : { url: here, from: null };
+    const bytes = await Promise.all(showFiles.map((n) => fetchCounted(new URL(n, url), fileLimit)));
+    const files = {};
+    showFiles.forEach((n, i) => { if (bytes[i]) files[n] = bytes[i]; });
+    return { files, labels: showFiles.filter((n) => files[n]).map((n) => ({ name: n, size: files[n].length })), from };
+  }
+
+  async function loadProgram() {
+    if (embedded.has(wasmFile)) {
+      const worklet = await unpack(workletFile);
+      workletData = 'data:text/javascript;charset=utf-8,' + encodeURIComponent(new TextDecoder().decode(worklet));
+      return WebAssembly.compile(await unpack(wasmFile));
+    }
+    const wasm = await fetchCounted(new URL(wasmFile, here), Infinity);
+    if (!wasm) throw new Refusal(wasmFile + ' cannot be loaded');
+    return WebAssembly.compile(wasm);
+  }
+
+  // The two files of a show opened by hand, from a list of files (those of
+  // a folder included): quorvane.res and module.qvr by name, or any two of
+  // which one is an archive (*.res) and the other its song.
+  function pickShow(list) {
+    const byName = (n) => list.find((f) => f.name === n);
+    let archive = byName(archiveFile), song = byName(songFile);
+    if (!archive && !song && list.length === 2) {
+      const res = list.filter((f) => /\.res$/i.test(f.name));
+      if (res.length === 1) {
+        archive = res[0];
+        song = list.find((f) => f !== archive);
+      }
+    }
+    if (archive && song) return [archive, song];
+    if (list.length === 0) throw new Refusal('No file came: a show is two files, quorvane.res and module.qvr.');
+    const given = list.slice(0, 4).map((f) => f.name).join(', ') + (list.length > 4 ? ` and ${list.length - 4} more` : '');
+    if (archive || song)
+      throw new Refusal(`${archive ? songFile : archiveFile} is missing (only ${given} came): ` +
+        'open both files of the show, or their folder.');
+    throw new Refusal(`${given}: a show is two files, quorvane.res and module.qvr (or an archive *.res and its song).`);
+  }
+
+  async function openByHand(list) {
+    const [archive, song] = pickShow(list);
+    const labels = [archive, song].map((f) => ({ name: f.name, size: f.size }));
+    for (const l of labels)
+      if (l.size > fileLimit)
+        throw new Refusal(`${l.name} is ${megabytes(l.size)}: a show's file may be ${megabytes(fileLimit)} at most`);
+    const [a, b] = await Promise.all([archive, song].map((f) => f.arrayBuffer()));
+    offer({ files: { [archiveFile]: new Uint8Array(a), [songFile]: new Uint8Array(b) }, labels, from: null });
+  }
+
+  function openOrRefuse(list) {
+    if (!compiled) return;
+    openByHand(list).catch(failed);
+  }
+
+  // A dropped folder's files (not those of its sub-folders).
+  async function folderFiles(entry) {
+    const reader = entry.createReader();
+    const entries = [];
+    for (;;) {
+      const batch = await new Promise((done, fail) => reader.readEntries(done, fail));
+      if (batch.length === 0) break;
+      entries.push(...batch);
+    }
+    return Promise.all(entries.filter((e) => e.isFile).map((e) => new Promise((done, fail) => e.file(done, fail))));
+  }
+
+  async function droppedFiles(data) {
+    const entries = [...(data.items || [])].map((i) => (i.webkitGetAsEntry ? i.webkitGetAsEntry() : null));
+    const folder = entries.length === 1 && entries[0] && entries[0].isDirectory ? entries[0] : null;
+    return folder ? folderFiles(folder) : [...data.files];
+  }
+
+  const carriesFiles = (e) => e.dataTransfer && [...e.dataTransfer.types].includes('Files');
+  window.addEventListener('dragover', (e) => {
+    if (!carriesFiles(e)) return;
+    e.preventDefault();
+    e.dataTransfer.dropEffect = compiled ? 'copy' : 'none';
+    root.classList.add('qv-dropping');
   });
+  window.addEventListener('dragleave', (e) => {
+    if (!e.relatedTarget) root.classList.remove('qv-dropping');
+  });
+  window.addEventListener('drop', (e) => {
+    if (!carriesFiles(e)) return;
+    e.preventDefault();
+    root.classList.remove('qv-dropping');
+    if (!compiled) return;
+    mark('quorvane-open');
+    droppedFiles(e.dataTransfer).then(openOrRefuse, failed);
+  });
+
+  openButton.addEventListener('click', () => filesInput.click());
+  folderButton.addEventListener('click', () => folderInput.click());
+  for (const input of [filesInput, folderInput]) {
+    input.addEventListener('change', () => {
+      // A folder's files carry their path below it: only its own count.
+      const list = [...input.files].filter((f) => (f.webkitRelativePath || f.name).split('/').length <= 2);
+      input.value = '';
+      mark('quorvane-open');
+      openOrRefuse(list);
+    });
+  }
+
+  // --- Loading ---------------------------------------------------------------------
+
+  function failed(e) {
+    if (e instanceof Refusal) {
+      refuse(e.message);
+      return;
+    }
+    refuse('The show cannot be loaded: ' + (e.message || e));
+  }
+
+  async function load() {
+    setState('loading');
+    // A page opened from disk cannot fetch the files beside it.
+    if (location.protocol === 'file:' && !embedded.has(wasmFile))
+      throw new Refusal('Opened from disk, this page cannot load its files: serve its folder with a web server ' +
+        '(python3 -m http.server in it), or make the one-file form (qvres site SHOW show.html).');
+    const [program, offered] = await Promise.allSettled([loadProgram(), siteShow()]);
+    if (program.status === 'rejected') throw program.reason;
+    compiled = program.value;
+    if (offered.status === 'rejected') throw offered.reason;
+    offer(offered.value);
+    // A site (its index.html links a web manifest) keeps its files for use
+    // offline once they are here.  A worker already there is asked at once
+    // whether the site has changed: a new one takes its place, and the next
+    // visit has the new files.
+    if ('serviceWorker' in navigator && document.querySelector('link[rel="manifest"]'))
+      navigator.serviceWorker.register(new URL('service-worker.js', here))
+        .then((registration) => registration.update())
+        .catch((e) => console.warn('quorvane: this site will not work offline: ' + (e.message || e)));
+  }
+
+  load().catch(failed);
 })();

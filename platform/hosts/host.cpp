@@ -8,10 +8,11 @@
 
 #include <unistd.h>
 
-#include "platform/hosts/authoring.h"
 #include "platform/hosts/host_options.h"
 #include "platform/machine/mouse_driver.h"
 #include "platform/machine/process.h"
+#include "platform/services/authoring.h"
+#include "platform/services/command_line.h"
 #include "platform/services/data_folder.h"
 #include "platform/services/interrupt_signal.h"
 #include "platform/services/rerun.h"
@@ -133,6 +134,7 @@ int run_host(int argc, char** argv, ShowEntry entry) {
         return 0;
     }
     const HostKind& kind = chosen_host(options);
+    set_host_takes_parameters(kind.takes_parameters);
     if (options.record_size_given && options.record.empty())
         return refuse(program, "--record-size needs --record");
     if (!kind.virtual_time && !options.record.empty())

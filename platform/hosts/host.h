@@ -55,6 +55,10 @@ struct HostKind {
     // files change (platform/services/rerun.h); null where a show cannot be watched
     // (a headless run ends by itself; the page is no process to start again).
     int (*rerun)(const RerunStart& start) = nullptr;
+    // The person starts the program with parameters (a command line), so
+    // that a hint naming one means something to them; the page has none
+    // (what the show reads: platform/services/command_line.h).
+    bool takes_parameters = true;
 };
 
 // The host of a run that chooses none, for a person in front of it: the

@@ -4,6 +4,7 @@
 // the desktop entry validated and the manual pages rendered by man.
 #include <gtest/gtest.h>
 
+#include <fnmatch.h>
 #include <png.h>
 
 #include <algorithm>
@@ -36,6 +37,37 @@ const std::set<std::string> layout = {
     "bin/qvres",
     "share/quorvane/quorvane.res",
     "share/quorvane/module.qvr",
+    // The starter `qvres new` copies: the demo show's manifest and every
+    // file it names.
+    "share/quorvane/starter/manifest",
+    "share/quorvane/starter/menu1.png",
+    "share/quorvane/starter/menu2.png",
+    "share/quorvane/starter/hilite0.png",
+    "share/quorvane/starter/hilite1.png",
+    "share/quorvane/starter/hilite2.png",
+    "share/quorvane/starter/hilite3.png",
+    "share/quorvane/starter/hilite4.png",
+    "share/quorvane/starter/hilite5.png",
+    "share/quorvane/starter/up.png",
+    "share/quorvane/starter/up_hover.png",
+    "share/quorvane/starter/down.png",
+    "share/quorvane/starter/down_hover.png",
+    "share/quorvane/starter/cursor.png",
+    "share/quorvane/starter/glyphs.png",
+    "share/quorvane/starter/font.font",
+    "share/quorvane/starter/mask.png",
+    "share/quorvane/starter/debut1.png",
+    "share/quorvane/starter/debut2.png",
+    "share/quorvane/starter/debut3.png",
+    "share/quorvane/starter/debut4.png",
+    "share/quorvane/starter/theend.png",
+    "share/quorvane/starter/skelwyn.png",
+    "share/quorvane/starter/texts/general.txt",
+    "share/quorvane/starter/texts/competit.txt",
+    "share/quorvane/starter/texts/features.txt",
+    "share/quorvane/starter/texts/howtoget.txt",
+    "share/quorvane/starter/texts/contacts.txt",
+    "share/quorvane/starter/texts/credits.txt",
     "share/applications/quorvane.desktop",
     "share/icons/hicolor/32x32/apps/quorvane.png",
     "share/icons/hicolor/64x64/apps/quorvane.png",
@@ -48,6 +80,15 @@ const std::set<std::string> layout = {
     "share/doc/quorvane/authoring.md",
 #if QV_RECORD
     QV_LIBDIR "/quorvane/quorvane-record.so",
+#endif
+#if QV_WEB_INSTALLED
+    // The web program, for qvres site (installed where the build was given one).
+    "share/quorvane/web/index.html",
+    "share/quorvane/web/page.js",
+    "share/quorvane/web/quorvane-audio.js",
+    "share/quorvane/web/service-worker.js",
+    "share/quorvane/web/quorvane.js",
+    "share/quorvane/web/quorvane.wasm",
 #endif
 };
 
@@ -122,6 +163,67 @@ TEST(Install, PutsEveryFileOfTheLayoutAndNothingElse) {
         EXPECT_EQ(image.height, png_uint_32(size)) << icon;
         png_image_free(&image);
     }
+}
+
+// The installed qvres, run from elsewhere, writes the starter from the
+// install alone, and what it wrote packs to the installed show byte for
+// byte, its song the installed song.
+TEST(Install, TheInstalledQvresNewWritesAStarterThatPacksToTheInstalledShow) {
+    const InstalledTree tree;
+    ASSERT_TRUE(tree.installed()) << tree.message();
+    const TempDir elsewhere;
+    const std::string qvres = tree.prefix() + "/bin/qvres";
+    const RunResult made = run_child({qvres, "new", "show"}, elsewhere, plain_env);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const RunResult packed =
+        run_child({qvres, "pack", "show/quorvane.res", "show/manifest"}, elsewhere, plain_env);
+    ASSERT_EQ(packed.status, 0) << packed.err;
+    EXPECT_EQ(packed.err, "");
+    EXPECT_EQ(read_bytes(elsewhere.file("show/quorvane.res")),
+              read_bytes(tree.data() + "/quorvane.res"));
+    EXPECT_EQ(read_bytes(elsewhere.file("show/module.qvr")),
+              read_bytes(tree.data() + "/module.qvr"));
+}
+
+// Debian's two packages share the install out: each file of the layout, as
+// the package build installs it (prefix /usr, the multiarch library
+// folder), in exactly one package by debian/*.install, and quorvane-record
+// holding the recorder module and nothing else, so that quorvane itself
+// needs no FFmpeg library.  An .install line is a path or a folder, `*`
+// standing for one name.
+TEST(Install, DebiansPackagesShareTheLayoutOneFileEach) {
+    struct Package {
+        const char* name;
+        std::vector<std::string> lines;
+        std::set<std::string> holds;
+    } packages[] = {{"quorvane", {}, {}}, {"quorvane-record", {}, {}}};
+    for (Package& p : packages) {
+        p.lines =
+            lines_of(read_text(std::string(QV_SOURCE_DIR) + "/debian/" + p.name + ".install"));
+        p.lines.erase(std::remove(p.lines.begin(), p.lines.end(), ""), p.lines.end());
+        ASSERT_FALSE(p.lines.empty()) << p.name;
+    }
+    const std::string libdir = QV_LIBDIR, deb_libdir = QV_DEB_LIBDIR;
+    for (std::string path : layout) {
+        if (path.rfind(libdir + "/", 0) == 0) path = deb_libdir + path.substr(libdir.size());
+        path = "usr/" + path;
+        int holders = 0;
+        for (Package& p : packages) {
+            for (const std::string& line : p.lines) {
+                if (fnmatch(line.c_str(), path.c_str(), FNM_PATHNAME) == 0 ||
+                    path.rfind(line + "/", 0) == 0) {
+                    p.holds.insert(path);
+                    ++holders;
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(holders, 1) << path;
+    }
+    const std::set<std::string> recorder =
+        QV_RECORD ? std::set<std::string>{"usr/" + deb_libdir + "/quorvane/quorvane-record.so"}
+                  : std::set<std::string>{};
+    EXPECT_EQ(packages[1].holds, recorder);
 }
 
 // From a folder that holds no show and with no --data, the installed program

@@ -10,8 +10,8 @@ import { after, before, test } from 'node:test';
 
 import { serve } from '../../scripts/web_serve.mjs';
 import {
-  launchChromium, pagePoint, readCanvas, readFrames, readIndexedPng, removeScratch, runNative,
-  scratch, site, writeFixtureShow,
+  launchChromium, openPage, pagePoint, readFrames, readIndexedPng, removeScratch, runNative,
+  scratch, site, status, waitForPicture, waitState, writeFixtureShow,
 } from './support.mjs';
 
 let work, server, browser, base;
@@ -77,71 +77,7 @@ after(async () => {
   if (work) removeScratch(work);
 });
 
-// A new page that records its console errors, uncaught errors and the
-// states its show goes through.
-async function open(path) {
-  const page = await browser.newPage();
-  const problems = [];
-  // Warnings too (the page's "no sound" is one), but not Chromium's hint
-  // about the test's own canvas readings.
-  page.on('console', (m) => {
-    if (m.type() === 'error' || (m.type() === 'warning' && !m.text().startsWith('Canvas2D:'))) problems.push(m.text());
-  });
-  page.on('pageerror', (e) => problems.push(e.message));
-  await page.addInitScript(() => {
-    // Every audio context the page makes, for the tests that suspend one.
-    window.audioContexts = [];
-    if (window.AudioContext) {
-      const Made = window.AudioContext;
-      window.AudioContext = class extends Made {
-        constructor(...args) {
-          super(...args);
-          window.audioContexts.push(this);
-        }
-      };
-    }
-    window.seenStates = [];
-    new MutationObserver(() => {
-      const s = document.getElementById('quorvane')?.dataset.state;
-      if (s && window.seenStates[window.seenStates.length - 1] !== s) window.seenStates.push(s);
-    }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-state'] });
-  });
-  await page.goto(base + path);
-  return { page, problems };
-}
-
-const status = (page) => page.evaluate(() => window.quorvane.status());
-const waitState = (page, state, timeout = 30000) =>
-  page.waitForFunction((s) => window.quorvane && window.quorvane.status().state === s, state, { timeout });
-
-function sameRgba(a, b) {
-  return a.length === b.length && Buffer.from(a).equals(Buffer.from(b));
-}
-
-// A dissolve takes at most this many retraces (256 mask colours, 3 a
-// retrace).  The fixture's palettes give every index one colour, so its
-// pictures look finished while a dissolve still runs; a click then finds no
-// loop reading the mouse, on any host, as on the PC.
-const dissolveFrames = 86;
-
-// Waits until the canvas shows exactly `expected` (320x200 RGBA) and any
-// dissolve towards it is over.
-async function waitForPicture(page, expected, what, timeout = 15000) {
-  const end = Date.now() + timeout;
-  let last;
-  while (Date.now() < end) {
-    last = await readCanvas(page);
-    if (last.width === 320 && last.height === 200 && sameRgba(last.rgba, expected)) {
-      const seen = (await status(page)).frame;
-      await page.waitForFunction((f) => window.quorvane.status().frame > f, seen + dissolveFrames, { timeout });
-      return;
-    }
-    await page.waitForTimeout(100);
-  }
-  let differing = 0;
-  for (let i = 0; i < expected.length; i += 4) if (last.rgba[i] !== expected[i] || last.rgba[i + 1] !== expected[i + 1]) ++differing;
-  assert.fail(`the canvas never showed ${what} (${last.width}x${last.height}, ${differing} pixels differ)`);
-}
+const open = (path) => openPage(browser, base + path);
 
 test('the demo page loads without a console error, starts on a click and plays its music', { timeout: 60000 }, async (t) => {
   const { page, problems } = await open('/demo/');

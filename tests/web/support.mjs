@@ -1,9 +1,11 @@
 // What the page's tests share: the repository's paths, a scratch folder,
-// the native program run headless, an indexed PNG read back as RGBA, and
-// Debian's Chromium driven by playwright-core (installed by scripts/web.sh
-// into build-web/node).
+// the native program run headless, sites written by qvres, an indexed PNG
+// read back as RGBA, Debian's Chromium driven by playwright-core (installed
+// by scripts/web.sh into build-web/node), pages watched in it, the page's
+// worklet in node, and the sound of a private audio server's sink.
+import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import vm from 'node:vm';
@@ -15,6 +17,7 @@ export const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const site = join(repo, 'build-web/site');
 export const nativeProgram = join(repo, 'build/quorvane');
 export const fixtureWriter = join(repo, 'build/qv_web_fixture');
+export const qvres = join(repo, 'build/qvres');
 export const gainTable = process.env.QV_GAIN_TABLE || join(repo, 'build/qv_web_gain_table');
 
 export function scratch() {
@@ -27,6 +30,12 @@ export function removeScratch(dir) {
 
 export function writeFixtureShow(dir) {
   execFileSync(fixtureWriter, [dir]);
+}
+
+// `qvres site SHOW OUT [options]` (by default the build's own qvres, which
+// takes the web build's program); its standard output.
+export function writeSite(show, out, options = [], program = qvres) {
+  return execFileSync(program, ['site', show, out, ...options], { encoding: 'utf8' });
 }
 
 // The native program, headless, in `cwd`: its status, output and capture.
@@ -242,4 +251,97 @@ export function followSong(recording, song, frames, tolerance = 0) {
     s = found;
   }
   return { heard: s, gaps, skips };
+}
+
+// A new page that records its console errors, uncaught errors and the
+// states its show goes through.
+export async function openPage(browser, url) {
+  const page = await browser.newPage();
+  const problems = [];
+  // Warnings too (the page's "no sound" is one), but not Chromium's hint
+  // about the tests' own canvas readings.
+  page.on('console', (m) => {
+    if (m.type() === 'error' || (m.type() === 'warning' && !m.text().startsWith('Canvas2D:'))) problems.push(m.text());
+  });
+  page.on('pageerror', (e) => problems.push(e.message));
+  await page.addInitScript(() => {
+    // Every audio context the page makes, for the tests that suspend one.
+    window.audioContexts = [];
+    if (window.AudioContext) {
+      const Made = window.AudioContext;
+      window.AudioContext = class extends Made {
+        constructor(...args) {
+          super(...args);
+          window.audioContexts.push(this);
+        }
+      };
+    }
+    window.seenStates = [];
+    new MutationObserver(() => {
+      const s = document.getElementById('quorvane')?.dataset.state;
+      if (s && window.seenStates[window.seenStates.length - 1] !== s) window.seenStates.push(s);
+    }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-state'] });
+  });
+  await page.goto(url);
+  return { page, problems };
+}
+
+export const status = (page) => page.evaluate(() => window.quorvane.status());
+export const waitState = (page, state, timeout = 30000) =>
+  page.waitForFunction((s) => window.quorvane && window.quorvane.status().state === s, state, { timeout });
+
+export function sameRgba(a, b) {
+  return a.length === b.length && Buffer.from(a).equals(Buffer.from(b));
+}
+
+// A dissolve takes at most this many retraces (256 mask colours, 3 a
+// retrace).  The fixture's palettes give every index one colour, so its
+// pictures look finished while a dissolve still runs; a click then finds no
+// loop reading the mouse, on any host, as on the PC.
+export const dissolveFrames = 86;
+
+// Waits until the canvas shows exactly `expected` (320x200 RGBA) and any
+// dissolve towards it is over.
+export async function waitForPicture(page, expected, what, timeout = 15000) {
+  const end = Date.now() + timeout;
+  let last;
+  while (Date.now() < end) {
+    last = await readCanvas(page);
+    if (last.width === 320 && last.height === 200 && sameRgba(last.rgba, expected)) {
+      const seen = (await status(page)).frame;
+      await page.waitForFunction((f) => window.quorvane.status().frame > f, seen + dissolveFrames, { timeout });
+      return;
+    }
+    await page.waitForTimeout(100);
+  }
+  let differing = 0;
+  for (let i = 0; i < expected.length; i += 4) if (last.rgba[i] !== expected[i] || last.rgba[i + 1] !== expected[i + 1]) ++differing;
+  assert.fail(`the canvas never showed ${what} (${last.width}x${last.height}, ${differing} pixels differ)`);
+}
+
+// The fixture show's menu as the native program shows it once it is up,
+// with no input (at 11 s): its RGBA.  `work` is a scratch folder.
+export function nativeMenu(work, fixture) {
+  const script = join(work, 'no-input.txt');
+  writeFileSync(script, '');
+  const capture = join(work, 'menu-capture');
+  const r = runNative(work, ['--data', fixture, '--script', script, '--capture', capture, '--max-time', '11']);
+  assert.equal(r.status, 3, r.stderr);
+  const last = readFrames(capture).pop();
+  return readIndexedPng(join(capture, String(last.frame).padStart(6, '0') + '.png')).rgba;
+}
+
+// Starts the show on the start screen, waits for `menu` (nativeMenu) on the
+// canvas, and for the song heard through WebAudio to move on under it.
+export async function playsToTheMenu(page, menu) {
+  await waitState(page, 'ready');
+  await page.locator('#quorvane .qv-cover').click();
+  await waitState(page, 'running');
+  await waitForPicture(page, menu, "the fixture's menu", 30000);
+  const s = await status(page);
+  assert.equal(s.audio, 'webaudio');
+  await page.waitForFunction((r) => {
+    const now = window.quorvane.status();
+    return now.order * 64 + now.row > r;
+  }, s.order * 64 + s.row, { timeout: 5000 });
 }

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <random>
 #include <unistd.h>
 
 #include "tools/lib/entry_reading.h"
+#include "tools/lib/file_output.h"
 #include "tools/lib/kinds.h"
 
 namespace qvtools {
@@ -19,28 +19,11 @@ namespace {
 // Entries larger than this are extracted as files but not viewed.
 constexpr std::uint32_t most_view_bytes = 16u << 20;
 
-// New files get the mode the umask leaves of read and write for everyone,
-// as any program's files do.
-constexpr mode_t new_file_mode = 0666;
-
 // Opens dir/name for writing without following a link planted there.
 int create_in(const std::string& dir, const std::string& name) {
     const std::string target = dir + "/" + name;
     return ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
                   new_file_mode);
-}
-
-// Creates a new file of our own under a name nobody can guess in dir: O_EXCL
-// never opens what is already there, a planted link included.
-int create_temporary_in(const std::string& dir, std::string& path) {
-    static std::mt19937_64 pick{std::random_device{}()};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        path = dir + "/.qvres-view." + std::to_string(pick());
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              new_file_mode);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
 }
 
 bool write_bytes_in(const std::string& dir, const std::string& name,
@@ -59,31 +42,6 @@ bool write_bytes_in(const std::string& dir, const std::string& name,
         std::remove((dir + "/" + name).c_str());
     }
     return ok;
-}
-
-// The PNG writer opens its file by name; it gets a fresh file of our own
-// making, which then takes the final name: rename replaces a link there
-// instead of writing through it.
-bool write_png_in(const std::string& dir, const std::string& name, const platform::IndexedPng& png,
-                  std::string& error) {
-    std::string temp;
-    const int fd = create_temporary_in(dir, temp);
-    if (fd < 0) {
-        error = "cannot write in '" + dir + "': " + std::strerror(errno);
-        return false;
-    }
-    ::close(fd);
-    const std::string target = dir + "/" + name;
-    if (!platform::write_indexed_png(temp, png, error)) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    if (std::rename(temp.c_str(), target.c_str()) != 0) {
-        error = "cannot write '" + target + "': " + std::strerror(errno);
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
 }
 
 class Extractor {

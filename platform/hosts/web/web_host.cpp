@@ -12,6 +12,7 @@
 #include "platform/services/frame_convert.h"
 #include "platform/services/window_layout.h"
 #include "platform/sound/sound_kit.h"
+#include "platform/sound/web/web_devices.h"
 
 // The page's side (web/page.js), reached through Module.qvPage.
 
@@ -48,6 +49,7 @@ std::unique_ptr<ShowHost> open_page(const HostStart& start, int& status, std::st
         status = 4;
         return nullptr;
     }
+    sound::set_output_devices(&sound::web_devices());
     sound_configure(start.options.no_sound ? SoundHostMode::silent : SoundHostMode::windowed,
                     nullptr);
     return host;
@@ -55,7 +57,7 @@ std::unique_ptr<ShowHost> open_page(const HostStart& start, int& status, std::st
 
 } // namespace
 
-const HostKind WebHost::kind{false, &open_page};
+const HostKind WebHost::kind{false, &open_page, nullptr, false};
 const HostKind& interactive_host = WebHost::kind;
 
 std::unique_ptr<WebHost> WebHost::open(InputSource* tour, std::string& error) {

@@ -17,8 +17,8 @@
 // context at the start click, and until then nothing is rendered.  When the
 // context cannot be made or fails, the output says so (failed()) and the
 // sound kit goes on with the silent device; when it was only suspended, the
-// kit starts this output again once it runs, from where the song is.  Chosen by the web build in
-// web_output_choice.cpp.
+// kit starts this output again once it runs, from where the song is.
+// Chosen by the web build in web_devices.cpp.
 #pragma once
 
 #include <cstdint>
