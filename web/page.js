@@ -635,11 +635,13 @@ if (typeof document !== 'undefined') (function () {
   }
 
   // Takes a show: the program checks it at once, so that a show it cannot
-  // run says so before anyone clicks, and its start screen names it.
+  // run says so before anyone clicks, and its start screen names it.  A
+  // start() that came while the page's first show loaded starts it; one
+  // opened in place of another waits for its own click.
   function offer(offered) {
     dropRun();
+    if (show) wantStart = false;
     show = offered;
-    wantStart = false;
     startRun();
   }
 

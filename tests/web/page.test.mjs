@@ -80,7 +80,7 @@ after(async () => {
 const open = (path) => openPage(browser, base + path);
 
 test('the demo page loads without a console error, starts on a click and plays its music', { timeout: 60000 }, async (t) => {
-  const { page, problems } = await open('/demo/');
+  const { page, problems, warnings } = await open('/demo/');
   await waitState(page, 'ready');
   const cover = page.locator('#quorvane .qv-cover');
   assert.match(await cover.innerText(), /Click to start/);
@@ -114,6 +114,8 @@ test('the demo page loads without a console error, starts on a click and plays i
   assert.equal(later.volume, 64);
   assert.deepEqual(await page.evaluate(() => window.seenStates), ['loading', 'ready', 'running']);
   assert.deepEqual(problems, []);
+  // Nor a warning: the page's "no sound" is one.
+  assert.deepEqual(warnings, []);
   await page.close();
 });
 
@@ -322,7 +324,7 @@ test('start() before the program is ready starts the show once it is', { timeout
 // locked at the start): the music goes on silently, in time, and is heard
 // through the worklet again once the context runs, from where the song is.
 test('a suspended audio context: the music goes on silently, then is heard again once it resumes', { timeout: 90000 }, async () => {
-  const { page, problems } = await open('/demo/');
+  const { page, problems, warnings } = await open('/demo/');
   await waitState(page, 'ready');
   await page.locator('#quorvane .qv-cover').click();
   await page.waitForFunction(() => { const s = window.quorvane.status(); return s.volume === 64 && s.row >= 0; }, null, { timeout: 15000 });
@@ -344,7 +346,8 @@ test('a suspended audio context: the music goes on silently, then is heard again
     const now = window.quorvane.status();
     return now.audio === 'webaudio' && now.order * 64 + now.row >= s.order * 64 + s.row + 8;
   }, back, { timeout: 15000 });
-  assert.deepEqual(problems.filter((p) => !p.includes('no sound for now')), []);
-  assert.equal(problems.length, 1, problems.join('\n'));
+  assert.deepEqual(problems, []);
+  assert.equal(warnings.length, 1, warnings.join('\n'));
+  assert.match(warnings[0], /no sound for now/);
   await page.close();
 });

@@ -255,13 +255,14 @@ export function followSong(recording, song, frames, tolerance = 0) {
 
 // A new page that records its console errors, uncaught errors and the
 // states its show goes through.
+// Its warnings apart (the page's "no sound" is one), without Chromium's
+// hint about the tests' own canvas readings.
 export async function openPage(browser, url) {
   const page = await browser.newPage();
-  const problems = [];
-  // Warnings too (the page's "no sound" is one), but not Chromium's hint
-  // about the tests' own canvas readings.
+  const problems = [], warnings = [];
   page.on('console', (m) => {
-    if (m.type() === 'error' || (m.type() === 'warning' && !m.text().startsWith('Canvas2D:'))) problems.push(m.text());
+    if (m.type() === 'error') problems.push(m.text());
+    else if (m.type() === 'warning' && !m.text().startsWith('Canvas2D:')) warnings.push(m.text());
   });
   page.on('pageerror', (e) => problems.push(e.message));
   await page.addInitScript(() => {
@@ -283,7 +284,7 @@ export async function openPage(browser, url) {
     }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-state'] });
   });
   await page.goto(url);
-  return { page, problems };
+  return { page, problems, warnings };
 }
 
 export const status = (page) => page.evaluate(() => window.quorvane.status());
