@@ -3,11 +3,11 @@
 // The show tells the host its start points and its files, for the authoring
 // aids (--start-at, --watch).
 #include "app/show.h"
-#include "app/show_content.h"
 #include "app/start_point.h"
 #include "app/tour.h"
-#include "platform/hosts/authoring.h"
 #include "platform/hosts/host.h"
+#include "platform/services/authoring.h"
+#include "show/show_content.h"
 
 int main(int argc, char** argv) {
     static Tour tour;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/button_sprites.h"
 #include "app/closing_logo.h"
 #include "app/entry_stream.h"
 #include "app/music.h"
@@ -13,10 +14,10 @@
 #include "gfx/palette.h"
 #include "gfx/screen.h"
 #include "gfx/sprite_set.h"
-#include "platform/hosts/host.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/process.h"
 #include "platform/machine/vga.h"
+#include "platform/services/command_line.h"
 #include "platform/sound/sound_kit.h"
 #include "res/resource_file.h"
 #include "ui/dissolve.h"

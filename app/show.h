@@ -5,14 +5,14 @@
 
 #include <cstdint>
 
-#include "app/show_content.h"
+#include "show/show_content.h"
 
 class Bitmap;
 class Palette;
 class SpriteSet;
 
 // The text entry that menu entry i opens (entry_names) is in show_content.h;
-// its band of rows and where its highlight goes are in ui/menu_layout.h
+// its band of rows and where its highlight goes are in show/menu_layout.h
 // (entry_bounds, highlight_positions).
 
 // The objects that exist before the entry runs: an empty sprite set, two

@@ -2,10 +2,10 @@
 
 #include "app/entry_stream.h"
 #include "app/music.h"
-#include "app/show_content.h"
 #include "gfx/bitmap.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
+#include "show/show_content.h"
 #include "ui/presentation.h"
 
 namespace {

@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "app/show_content.h"
-#include "platform/hosts/authoring.h"
+#include "platform/services/authoring.h"
 #include "res/line_reader.h"
 #include "res/resource_file.h"
 #include "res/text_document.h"
+#include "show/show_content.h"
 #include "ui/text_viewer.h"
 
 namespace {

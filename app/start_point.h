@@ -23,7 +23,7 @@ struct StartPoint {
 // saying what is allowed.
 bool read_start_point(const std::string& text, StartPoint& point, std::string& why);
 
-// The check the host runs before anything starts (platform/hosts/authoring.h),
+// The check the host runs before anything starts (platform/services/authoring.h),
 // in the data folder: the point reads, and a page is one its text has in
 // the archive (a text that cannot be read there is the show's own error
 // when it opens it).

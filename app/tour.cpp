@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/show_content.h"
 #include "app/start_point.h"
 #include "platform/machine/mouse_driver.h"
-#include "ui/menu_layout.h"
+#include "show/menu_layout.h"
+#include "show/show_content.h"
 #include "ui/mouse.h"
 #include "ui/presentation.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/show_content.h"
 #include "fuzz/fuzz_input.h"
 #include "res/resource_file.h"
+#include "show/show_content.h"
 #include "tools/lib/check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

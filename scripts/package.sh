@@ -2,8 +2,10 @@
 # Builds the Debian package the Debian way (debian/, debhelper and
 # `dh --buildsystem=cmake`, `dpkg-buildpackage -us -uc -b`) from a copy of this
 # tree, then checks it with lintian, which must report no error.  Everything
-# lands in build-deb/: quorvane_<version>_<arch>.deb, its .changes and
-# .buildinfo, and lintian.txt.  The version is the project's own
+# lands in build-deb/: quorvane_<version>_<arch>.deb (the player, the demo
+# show, qvres), quorvane-record_<version>_<arch>.deb (the recorder module and
+# the FFmpeg libraries it depends on, which quorvane only recommends), their
+# .changes and .buildinfo, and lintian.txt.  The version is the project's own
 # (project(VERSION) in CMakeLists.txt); debian/changelog must name the same.
 # The package holds the web program too, for qvres site: it is built first
 # (scripts/web.sh --program, with emscripten and the libraries it compiles
@@ -29,7 +31,8 @@ mkdir -p "$src"
 # earlier in-tree package build left behind.
 tar --exclude-vcs --exclude='./build*' --exclude='./obj-*' \
     --exclude='./debian/.debhelper' --exclude='./debian/quorvane' \
-    --exclude='./debian/quorvane-dbgsym' --exclude='./debian/files' \
+    --exclude='./debian/quorvane-dbgsym' --exclude='./debian/quorvane-record' \
+    --exclude='./debian/quorvane-record-dbgsym' --exclude='./debian/tmp' --exclude='./debian/files' \
     --exclude='./debian/*.substvars' --exclude='./debian/debhelper-build-stamp' \
     -cf - . | tar -xf - -C "$src"
 
@@ -55,4 +58,4 @@ if ((status != 0)); then
     echo "package: lintian reports errors (above)" >&2
     exit 1
 fi
-ls "$out"/quorvane_"$version"_*.deb
+ls "$out"/quorvane_"$version"_*.deb "$out"/quorvane-record_"$version"_*.deb

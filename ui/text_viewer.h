@@ -2,13 +2,13 @@
 // a page, with an up and a down arrow to turn pages.  It dissolves in, runs its
 // own event loop inside the menu's, ends on a right click and dissolves back to
 // the menu picture.  It never touches the palette.  Its state is in the
-// presentation context; where its pieces lie is in ui/menu_layout.h.
+// presentation context; where its pieces lie is in show/menu_layout.h.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
-#include "ui/menu_layout.h"
+#include "show/menu_layout.h"
 
 class Bitmap;
 class Font;

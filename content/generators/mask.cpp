@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "content/generators/art_kit.h"
-#include "platform/machine/vga.h"
+#include "platform/machine/vga_modes.h"
 
 int main(int argc, char** argv) {
     const char* me = "mask";

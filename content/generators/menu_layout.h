@@ -1,12 +1,12 @@
 // What the menu generator draws beyond where the show puts it: the labels'
 // words and height, the arrows' size and the palette entries with a fixed
 // meaning.  Shared by the menu generator and the checks on what it draws.
-// Where the pieces lie is the show's own layout (ui/menu_layout.h).
+// Where the pieces lie is the show's own layout (show/menu_layout.h).
 #pragma once
 
 #include <cstdint>
 
-#include "ui/menu_layout.h"
+#include "show/menu_layout.h"
 
 namespace menu_layout {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "content/generators/art_kit.h"
-#include "platform/machine/vga.h"
+#include "platform/machine/vga_modes.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/show_content.h"
 #include "gfx/bitmap.h"
 #include "gfx/font.h"
 #include "gfx/palette.h"
 #include "gfx/sprite_set.h"
+#include "show/show_content.h"
 #include "tools/lib/archive_writer.h"
 #include "tools/lib/logo.h"
 

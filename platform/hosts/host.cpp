@@ -8,10 +8,11 @@
 
 #include <unistd.h>
 
-#include "platform/hosts/authoring.h"
 #include "platform/hosts/host_options.h"
 #include "platform/machine/mouse_driver.h"
 #include "platform/machine/process.h"
+#include "platform/services/authoring.h"
+#include "platform/services/command_line.h"
 #include "platform/services/data_folder.h"
 #include "platform/services/interrupt_signal.h"
 #include "platform/services/rerun.h"
@@ -31,7 +32,6 @@ namespace {
 
 InputSource* builtin_tour = nullptr;
 std::string show_archive;
-bool parameters_taken = true;
 
 // What lives as long as the show: the chosen host, its input, the capture and
 // the recording.  Program exit (from anywhere in the show) closes them
@@ -107,10 +107,6 @@ int refuse(const std::string& program, const std::string& message, int status = 
 
 } // namespace
 
-bool host_takes_parameters() {
-    return parameters_taken;
-}
-
 void set_builtin_tour(InputSource* tour) {
     builtin_tour = tour;
 }
@@ -138,7 +134,7 @@ int run_host(int argc, char** argv, ShowEntry entry) {
         return 0;
     }
     const HostKind& kind = chosen_host(options);
-    parameters_taken = kind.takes_parameters;
+    set_host_takes_parameters(kind.takes_parameters);
     if (options.record_size_given && options.record.empty())
         return refuse(program, "--record-size needs --record");
     if (!kind.virtual_time && !options.record.empty())

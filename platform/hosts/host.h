@@ -56,13 +56,10 @@ struct HostKind {
     // (a headless run ends by itself; the page is no process to start again).
     int (*rerun)(const RerunStart& start) = nullptr;
     // The person starts the program with parameters (a command line), so
-    // that a hint naming one means something to them; the page has none.
+    // that a hint naming one means something to them; the page has none
+    // (what the show reads: platform/services/command_line.h).
     bool takes_parameters = true;
 };
-
-// Whether the running show's host is one that takes_parameters; true before
-// run_host has chosen one.
-bool host_takes_parameters();
 
 // The host of a run that chooses none, for a person in front of it: the
 // window in the native program, the page in the web build.  That host's own

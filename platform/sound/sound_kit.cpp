@@ -14,7 +14,7 @@
 
 #include "platform/machine/process.h"
 #include "platform/sound/headless_output.h"
-#include "platform/sound/output_choice.h"
+#include "platform/sound/output_devices.h"
 #include "platform/sound/renderer.h"
 #include "platform/sound/setup_dialogue.h"
 #include "platform/sound/silent_output.h"
@@ -40,7 +40,7 @@ struct Kit {
     OutputChoice named;               // with Choice::named_output
     std::unique_ptr<Output> detected; // the default output detection opened
     bool initialised = false;
-    sound::SdlAudio sdl_audio;
+    sound::OutputDevices* devices = nullptr; // a host's, for a window's music
     bool close_registered = false;
     bool finish_registered = false;
     std::unique_ptr<Output> output;
@@ -103,6 +103,14 @@ std::unique_ptr<Output> silent_instead(const std::string& why) {
     std::fprintf(stderr, "sound: no sound output (%s); the music goes on silently\n", why.c_str());
     kit().output_name = "silent";
     return std::make_unique<SilentOutput>(kit().renderer);
+}
+
+// The host's device: `choice`, or the default output with null.
+std::unique_ptr<Output> open_device(const OutputChoice* choice, std::string& why) {
+    Kit& k = kit();
+    if (k.devices) return k.devices->open(k.renderer, choice, why);
+    why = "this host has no sound devices";
+    return nullptr;
 }
 
 // The sound output can vanish during the show (a device unplugged, a sound
@@ -187,7 +195,7 @@ int sound_detect() {
     case SoundHostMode::windowed: {
         // A server or a card that answers: the default output opens.
         std::string why;
-        k.detected = sound::open_output(k.renderer, nullptr, k.sdl_audio, why);
+        k.detected = open_device(nullptr, why);
         if (k.detected) {
             k.choice = Choice::default_output;
         } else {
@@ -206,7 +214,8 @@ int sound_setup_interactive() {
     // Headless runs must not wait for a terminal; --no-sound has chosen.
     if (k.mode != SoundHostMode::windowed || !isatty(STDIN_FILENO))
         return sound_err_setup_cancelled;
-    const std::vector<OutputChoice> outputs = sound::list_outputs(k.sdl_audio);
+    const std::vector<OutputChoice> outputs =
+        k.devices ? k.devices->list() : std::vector<OutputChoice>{};
     std::vector<std::string> names;
     for (const OutputChoice& o : outputs)
         names.push_back(o.label);
@@ -237,13 +246,12 @@ int sound_init() {
         k.output = k.detected ? std::move(k.detected) : std::make_unique<SilentOutput>(k.renderer);
     } else if (k.choice == Choice::named_output) {
         std::string why;
-        k.output = sound::open_output(k.renderer, &k.named, k.sdl_audio, why);
+        k.output = open_device(&k.named, why);
         if (!k.output) sound_error_exit(sound_err_device_open);
         k.output_name = k.named.label;
     } else {
         std::string why;
-        k.output = k.detected ? std::move(k.detected)
-                              : sound::open_output(k.renderer, nullptr, k.sdl_audio, why);
+        k.output = k.detected ? std::move(k.detected) : open_device(nullptr, why);
         // Detected, but gone since: detection's own fallback.
         if (k.output)
             k.output_name = "default output";
@@ -367,7 +375,7 @@ int sound_close() {
         code = sound_err_device_thread;
     }
     k.modules.clear();
-    k.sdl_audio.down();
+    if (k.devices) k.devices->close();
     k.initialised = false;
     return code;
 }
@@ -391,7 +399,7 @@ bool sound_configure(SoundHostMode mode, const char* wav_path_or_null) {
     k.mode = mode;
     k.choice = Choice::none;
     k.detected.reset();
-    k.sdl_audio.down();
+    if (k.devices) k.devices->close();
     const char* wav = mode == SoundHostMode::headless ? wav_path_or_null : nullptr;
     bool ok = k.headless.configure(wav);
     if (wav && !k.finish_registered) {
@@ -423,5 +431,15 @@ void sound_advance(Ticks t) {
 void sound_set_sample_sink(SoundSampleSink sink, void* user) {
     kit().headless.set_sink(sink, user);
 }
+
+namespace sound {
+
+void set_output_devices(OutputDevices* devices) {
+    Kit& k = kit();
+    if (k.devices && k.devices != devices) k.devices->close();
+    k.devices = devices;
+}
+
+} // namespace sound
 
 } // namespace platform

@@ -8,6 +8,7 @@
 #include <set>
 #include <unistd.h>
 
+#include "app/button_sprites.h"
 #include "app/tour.h"
 #include "gfx/sprite_set.h"
 #include "machine.h"

@@ -440,48 +440,63 @@ TEST(AudioServer, SetUpListsTheSinksAndPlaysOnTheOneChosen) {
 }
 
 // A server that refuses the connection at start-up: the silent device, with
-// one line saying so, and the song goes on.
-TEST(AudioServer, ARefusedConnectionMeansTheSilentDeviceAndOneLine) {
+// one line saying so, and the song goes on.  With SDL kept to the server,
+// and with SDL left to look for itself on a machine without a sound card
+// (alsa-lib told to use a card that is not there, so that no card of this
+// machine answers): ALSA's own error lines ("ALSA lib ...", nine of them)
+// never show, our one line does.
+TEST(AudioServer, NoOutputMeansTheSilentDeviceAndOneLine) {
     if (!have_tools()) GTEST_SKIP() << "pulseaudio, parec or Xvfb not installed";
-    TempDir scratch, work;
-    VirtualDisplay display(scratch);
-    ASSERT_FALSE(display.name().empty()) << "no X server could be started";
-    write_fixture_show(work);
-    // A socket that is bound but never listens refuses every connection.
-    const std::string path = scratch.file("refusing");
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    struct Case {
+        const char* what;
+        std::vector<std::string> env;
+    } cases[] = {
+        {"the server refuses, SDL kept to it", {"SDL_AUDIODRIVER=pulseaudio"}},
+        {"the server refuses, no sound card", {"SDL_AUDIODRIVER", "ALSA_PCM_CARD", "ALSA_CARD=97"}},
+    };
+    for (const Case& c : cases) {
+        TempDir scratch, work;
+        VirtualDisplay display(scratch);
+        ASSERT_FALSE(display.name().empty()) << "no X server could be started";
+        write_fixture_show(work);
+        // A socket that is bound but never listens refuses every connection.
+        const std::string path = scratch.file("refusing");
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
 
-    const std::string tsv = work.file("capture/frames.tsv");
-    // SDL kept to the server too, so that no sound card of this machine
-    // answers instead.
-    Spawn spawn;
-    spawn.args = {QV_PROGRAM, "--capture", work.file("capture")};
-    spawn.folder = work.path().string();
-    spawn.out_path = work.file("show.out");
-    spawn.err_path = work.file("show.err");
-    spawn.env = {"DISPLAY=" + display.name(), "PULSE_SERVER=unix:" + path,
-                 "SDL_AUDIODRIVER=pulseaudio", no_leak_check};
-    const Child show = spawn_child(spawn);
-    ASSERT_GT(show.pid, 0);
-    EXPECT_TRUE(wait_until(
-        [&] {
-            const auto rows = song_rows(read_frames(tsv));
-            return !rows.empty() && rows.back().second >= 40;
-        },
-        std::chrono::seconds(60)))
-        << read_text(show.err_path);
-    ::kill(show.pid, SIGTERM);
-    EXPECT_EQ(wait_child(show, std::chrono::seconds(60)), 130);
-    ::close(fd);
-    const std::string err = read_text(show.err_path);
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_EQ(err.rfind("sound: no sound output (audio server: Connection refused", 0), 0u) << err;
-    EXPECT_NE(err.find("); the music goes on silently\n"), std::string::npos) << err;
+        const std::string tsv = work.file("capture/frames.tsv");
+        Spawn spawn;
+        spawn.args = {QV_PROGRAM, "--capture", work.file("capture")};
+        spawn.folder = work.path().string();
+        spawn.out_path = work.file("show.out");
+        spawn.err_path = work.file("show.err");
+        spawn.env = {"DISPLAY=" + display.name(), "PULSE_SERVER=unix:" + path, no_leak_check};
+        spawn.env.insert(spawn.env.end(), c.env.begin(), c.env.end());
+        const Child show = spawn_child(spawn);
+        ASSERT_GT(show.pid, 0) << c.what;
+        EXPECT_TRUE(wait_until(
+            [&] {
+                const auto rows = song_rows(read_frames(tsv));
+                return !rows.empty() && rows.back().second >= 40;
+            },
+            std::chrono::seconds(60)))
+            << c.what << "\n"
+            << read_text(show.err_path);
+        ::kill(show.pid, SIGTERM);
+        EXPECT_EQ(wait_child(show, std::chrono::seconds(60)), 130) << c.what;
+        ::close(fd);
+        const std::string err = read_text(show.err_path);
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << "\n" << err;
+        EXPECT_EQ(err.rfind("sound: no sound output (audio server: Connection refused", 0), 0u)
+            << c.what << "\n"
+            << err;
+        EXPECT_NE(err.find("); the music goes on silently\n"), std::string::npos) << c.what << "\n"
+                                                                                  << err;
+    }
 }
 
 } // namespace

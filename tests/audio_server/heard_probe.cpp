@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "monitor_recorder.h"
+#include "platform/sound/native/native_devices.h"
 #include "platform/sound/renderer.h"
 #include "platform/sound/sound_kit.h"
 #include "platform/sound/sound_module.h"
@@ -148,6 +149,7 @@ bool play_and_record(const std::string& song, const std::string& source,
         std::fprintf(stderr, "heard: %s\n", error.c_str());
         return false;
     }
+    sound::set_output_devices(&sound::native_devices());
     sound_configure(SoundHostMode::windowed, nullptr);
     sound_set_defaults();
     sound_detect();

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/show_content.h"
 #include "gfx/bitmap.h"
 #include "gfx/font.h"
 #include "platform/files/png_file.h"
@@ -20,6 +19,7 @@
 #include "res/memory_stream.h"
 #include "res/resource_file.h"
 #include "res/text_document.h"
+#include "show/show_content.h"
 #include "tests/support/temp_dir.h"
 #include "tools/lib/entry_reading.h"
 #include "tools/lib/extract.h"

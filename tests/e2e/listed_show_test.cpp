@@ -1,4 +1,4 @@
-// The show's own list of entries (app/show_content.h) is all a show needs: an
+// The show's own list of entries (show/show_content.h) is all a show needs: an
 // archive holding those entries and nothing else plays from start to end.
 #include <gtest/gtest.h>
 

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "app/show_content.h"
 #include "platform/files/png_file.h"
 #include "run_show.h"
 #include "shared_runs.h"
+#include "show/show_content.h"
 #include "tests/support/child_process.h"
 #include "tests/support/virtual_display.h"
 #include "tests/support/x_window_close.h"

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/show_content.h"
 #include "app/start_point.h"
 #include "app/tour.h"
 #include "gfx/bitmap.h"
@@ -21,6 +20,7 @@
 #include "res/text_document.h"
 #include "run_show.h"
 #include "shared_runs.h"
+#include "show/show_content.h"
 #include "ui/text_viewer.h"
 #include "viewer_page.h"
 

@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "app/show_content.h"
 #include "gfx/bitmap.h"
 #include "gfx/font.h"
 #include "res/line_reader.h"
 #include "res/memory_stream.h"
 #include "res/resource_file.h"
 #include "res/text_document.h"
+#include "show/show_content.h"
 #include "ui/text_viewer.h"
 
 namespace e2e {

@@ -4,6 +4,7 @@
 // the desktop entry validated and the manual pages rendered by man.
 #include <gtest/gtest.h>
 
+#include <fnmatch.h>
 #include <png.h>
 
 #include <algorithm>
@@ -131,6 +132,47 @@ TEST(Install, PutsEveryFileOfTheLayoutAndNothingElse) {
         EXPECT_EQ(image.height, png_uint_32(size)) << icon;
         png_image_free(&image);
     }
+}
+
+// Debian's two packages share the install out: each file of the layout, as
+// the package build installs it (prefix /usr, the multiarch library
+// folder), in exactly one package by debian/*.install, and quorvane-record
+// holding the recorder module and nothing else, so that quorvane itself
+// needs no FFmpeg library.  An .install line is a path or a folder, `*`
+// standing for one name.
+TEST(Install, DebiansPackagesShareTheLayoutOneFileEach) {
+    struct Package {
+        const char* name;
+        std::vector<std::string> lines;
+        std::set<std::string> holds;
+    } packages[] = {{"quorvane", {}, {}}, {"quorvane-record", {}, {}}};
+    for (Package& p : packages) {
+        p.lines =
+            lines_of(read_text(std::string(QV_SOURCE_DIR) + "/debian/" + p.name + ".install"));
+        p.lines.erase(std::remove(p.lines.begin(), p.lines.end(), ""), p.lines.end());
+        ASSERT_FALSE(p.lines.empty()) << p.name;
+    }
+    const std::string libdir = QV_LIBDIR, deb_libdir = QV_DEB_LIBDIR;
+    for (std::string path : layout) {
+        if (path.rfind(libdir + "/", 0) == 0) path = deb_libdir + path.substr(libdir.size());
+        path = "usr/" + path;
+        int holders = 0;
+        for (Package& p : packages) {
+            for (const std::string& line : p.lines) {
+                if (fnmatch(line.c_str(), path.c_str(), FNM_PATHNAME) == 0 ||
+                    path.rfind(line + "/", 0) == 0) {
+                    p.holds.insert(path);
+                    ++holders;
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(holders, 1) << path;
+    }
+    const std::set<std::string> recorder =
+        QV_RECORD ? std::set<std::string>{"usr/" + deb_libdir + "/quorvane/quorvane-record.so"}
+                  : std::set<std::string>{};
+    EXPECT_EQ(packages[1].holds, recorder);
 }
 
 // From a folder that holds no show and with no --data, the installed program

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# The Debian package that scripts/package.sh made: its version is the
-# project's, its dependencies come from shlibs, its file list holds the whole
-# install layout, the program unpacked from it (dpkg -x) runs from another
-# folder with no --data, finds its show by itself and records it, and its
-# qvres makes a site and a one-file page of a show from the packaged web
-# program (scripts/web.sh --test-deb plays such a site in Chromium).
+# The Debian packages that scripts/package.sh made: their version is the
+# project's, their dependencies come from shlibs, and between them their file
+# lists hold the whole install layout; quorvane depends on no FFmpeg library
+# and recommends quorvane-record, which holds the recorder module alone and
+# depends on them.  The program unpacked from quorvane (dpkg -x) runs from
+# another folder with no --data and finds its show by itself; it records
+# once quorvane-record is unpacked beside it, and says why it cannot before;
+# and its qvres makes a site and a one-file page of a show from the packaged
+# web program (scripts/web.sh --test-deb plays such a site in Chromium).
 #
 #     tests/package/check_deb.sh build-deb/quorvane_<version>_<arch>.deb
+# (quorvane-record_<version>_<arch>.deb is taken from beside it)
 set -euo pipefail
 deb=$(realpath "${1:?usage: check_deb.sh DEB}")
+record_deb=$(dirname "$deb")/$(basename "$deb" | sed 's/^quorvane_/quorvane-record_/')
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -22,9 +27,22 @@ version=$(sed -n 's/^project(quorvane VERSION \([0-9][0-9.]*\).*/\1/p' CMakeList
 [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] ||
     problem "version $(dpkg-deb -f "$deb" Version), the project's is $version"
 [[ -n $(dpkg-deb -f "$deb" Section) ]] || problem "no section"
+[[ -f $record_deb ]] || { problem "no $record_deb beside $deb"; exit 1; }
+[[ $(dpkg-deb -f "$record_deb" Version) == "$version" ]] ||
+    problem "quorvane-record's version is $(dpkg-deb -f "$record_deb" Version), the project's $version"
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libsdl2 libopenmpt libpng16 zlib1g libc6; do
     [[ $depends == *"$library"* ]] || problem "Depends lacks $library: $depends"
+done
+for library in libavcodec libavformat libavutil; do
+    [[ $depends != *"$library"* ]] || problem "quorvane depends on $library: $depends"
+done
+[[ $(dpkg-deb -f "$deb" Recommends) == *quorvane-record* ]] ||
+    problem "quorvane does not recommend quorvane-record: $(dpkg-deb -f "$deb" Recommends)"
+record_depends=$(dpkg-deb -f "$record_deb" Depends)
+for library in libavcodec libavformat libavutil "quorvane (= $version)"; do
+    [[ $record_depends == *"$library"* ]] ||
+        problem "quorvane-record's Depends lacks $library: $record_depends"
 done
 
 # The install layout; dh_compress may have compressed the pages and documents.
@@ -41,8 +59,12 @@ for path in usr/bin/quorvane usr/bin/qvres \
     usr/share/doc/quorvane/copyright; do
     grep -qxF -e "$path" -e "$path.gz" "$scratch/files" || problem "the package lacks $path"
 done
-grep -qx 'usr/lib/.*/quorvane/quorvane-record\.so' "$scratch/files" ||
-    problem "the package lacks the recorder module (usr/lib/<arch>/quorvane/quorvane-record.so)"
+! grep -q 'quorvane-record\.so' "$scratch/files" || problem "quorvane holds the recorder module"
+dpkg-deb -c "$record_deb" | awk '{print $6}' | sed 's|^\./||' | grep -v '/$' >"$scratch/record_files"
+grep -qx 'usr/lib/.*/quorvane/quorvane-record\.so' "$scratch/record_files" ||
+    problem "quorvane-record lacks the recorder module (usr/lib/<arch>/quorvane/quorvane-record.so)"
+others=$(grep -v -e '/quorvane-record\.so$' -e '^usr/share/doc/quorvane-record/' "$scratch/record_files" || true)
+[[ -z $others ]] || problem "quorvane-record holds more than the module: $others"
 
 dpkg -x "$deb" "$scratch/root"
 mkdir "$scratch/elsewhere"
@@ -55,7 +77,16 @@ grep -qxF "quorvane: stopped after 5.000 s of show time (--max-time)" "$scratch/
     problem "the unpacked quorvane said: $(cat "$scratch/err")"
 grep -qF "Put '-s' as a parameter" "$scratch/out" || problem "the show did not start"
 
-# The recorder comes with the package.
+# Without quorvane-record it says so; with it, it records.
+status=0
+(cd "$scratch/elsewhere" &&
+    "$scratch/root/usr/bin/quorvane" --record "$scratch/none.mp4" --max-time 1 \
+        >"$scratch/out" 2>"$scratch/err") || status=$?
+[[ $status == 2 && ! -e $scratch/none.mp4 ]] &&
+    grep -qF -- "--record: this quorvane has no recorder: found no quorvane-record.so" \
+        "$scratch/err" ||
+    problem "without quorvane-record, --record gave status $status: $(cat "$scratch/err")"
+dpkg -x "$record_deb" "$scratch/root"
 status=0
 (cd "$scratch/elsewhere" &&
     "$scratch/root/usr/bin/quorvane" --record "$scratch/tour.mp4" --record-size 320x240 \

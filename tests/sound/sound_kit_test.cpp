@@ -14,6 +14,7 @@
 #include "platform/machine/clock.h"
 #include "platform/machine/process.h"
 #include "platform/sound/headless_output.h"
+#include "platform/sound/native/native_devices.h"
 #include "platform/sound/sound_module.h"
 #include "test_song.h"
 #include "tests/support/wav_file.h"
@@ -25,9 +26,14 @@ using sound_test::ticks_per_row;
 
 class SoundKit : public ::testing::Test {
   protected:
-    void SetUp() override { fresh(SoundHostMode::headless); }
+    // A window's devices, as the window host hands them to the kit.
+    void SetUp() override {
+        sound::set_output_devices(&sound::native_devices());
+        fresh(SoundHostMode::headless);
+    }
     void TearDown() override {
         if (sound_initialised()) sound_close();
+        sound::set_output_devices(nullptr);
         sound_set_sample_sink(nullptr, nullptr);
         sound_configure(SoundHostMode::headless, nullptr);
         unsetenv("SDL_AUDIODRIVER");
@@ -387,6 +393,18 @@ INSTANTIATE_TEST_SUITE_P(
                       RealTime{"SoundOutputThroughSdl", SoundHostMode::windowed, "dummy",
                                "default output"}),
     [](const ::testing::TestParamInfo<RealTime>& info) { return std::string(info.param.what); });
+
+// A host that hands the kit no devices (as qvres check's headless kit, or
+// a window without them) gets the silent device, not a fault.
+TEST_F(SoundKit, AWindowWithoutDevicesPlaysSilently) {
+    sound::set_output_devices(nullptr);
+    fresh(SoundHostMode::windowed);
+    const auto start = std::chrono::steady_clock::now();
+    SoundPlayHandle h = play(sound_test::song(4, 1, {0}));
+    EXPECT_STREQ(sound_device_name(), "silent");
+    expect_real_time(h, start);
+    EXPECT_EQ(sound_close(), sound_ok);
+}
 
 TEST_F(SoundKit, InteractiveSetUpIsCancelledWithoutATerminal) {
     ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);

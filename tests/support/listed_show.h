@@ -1,4 +1,4 @@
-// A whole show made from the show's own list of entries (app/show_content.h),
+// A whole show made from the show's own list of entries (show/show_content.h),
 // one entry of each kind from the fixture show's pieces: what a show must
 // hold, and nothing else.
 #pragma once
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/show_content.h"
+#include "show/show_content.h"
 #include "tests/support/fixture_show.h"
 
 namespace fixture {

@@ -1,12 +1,12 @@
 // docs/authoring.md stays true: its tables of entries, music points and kinds
-// are those the show and qvres read (app/show_content.h, tools/lib/kinds.cpp).
+// are those the show and qvres read (show/show_content.h, tools/lib/kinds.cpp).
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <regex>
 #include <sstream>
 
-#include "app/show_content.h"
+#include "show/show_content.h"
 #include "tools/lib/kinds.h"
 
 namespace {

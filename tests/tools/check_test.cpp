@@ -5,7 +5,7 @@
 #include <functional>
 #include <sstream>
 
-#include "app/show_content.h"
+#include "show/show_content.h"
 #include "tests/support/fixture_show.h"
 #include "tests/support/listed_show.h"
 #include "tests/support/temp_dir.h"

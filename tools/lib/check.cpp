@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "app/button_sprites.h"
 #include "app/music.h"
-#include "app/show_content.h"
 #include "gfx/bitmap.h"
 #include "gfx/font.h"
 #include "gfx/palette.h"
@@ -18,6 +18,7 @@
 #include "res/line_reader.h"
 #include "res/memory_stream.h"
 #include "res/text_document.h"
+#include "show/show_content.h"
 #include "tools/lib/entry_reading.h"
 #include "tools/lib/kinds.h"
 #include "ui/text_viewer.h"

@@ -1,5 +1,5 @@
 // `qvres check`: whether an archive (or the entries a manifest makes) and a
-// song can run the show, judged by the show's own tables (app/show_content.h)
+// song can run the show, judged by the show's own tables (show/show_content.h)
 // and its own readers.  Each finding is one line,
 //
 //     ENTRY[:LINE]: error|warning: what, and what to do

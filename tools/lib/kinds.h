@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/show_content.h"
 #include "platform/files/png_file.h"
+#include "show/show_content.h"
 #include "tools/lib/manifest.h"
 
 namespace qvtools {

@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "app/closing_logo.h"
+#include "show/logo_layout.h"
 
 namespace qvtools {
 
-// The layout and the limits are the show's own (app/closing_logo.h).
+// The layout and the limits are the show's own (show/logo_layout.h).
 struct Logo {
     static constexpr std::uint32_t header_size = logo::header_size;
     static constexpr std::uint32_t most_bytes_read = logo::read_size;

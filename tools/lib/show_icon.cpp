@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/show_content.h"
 #include "platform/files/name_compare.h"
+#include "show/show_content.h"
 #include "tools/lib/png_views.h"
 
 namespace qvtools {

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/show_content.h"
 #include "platform/files/name_compare.h"
 #include "res/resource_file.h"
+#include "show/show_content.h"
 #include "tools/lib/check.h"
 #include "tools/lib/file_output.h"
 #include "tools/lib/manifest.h"

@@ -14,11 +14,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/show_content.h"
 #include "platform/machine/keyboard.h"
 #include "platform/services/data_folder.h"
 #include "res/resource_file.h"
 #include "res/zlib_stream.h"
+#include "show/show_content.h"
 #include "tools/lib/archive_writer.h"
 #include "tools/lib/check.h"
 #include "tools/lib/entry_reading.h"

@@ -13,6 +13,7 @@
 #include "platform/services/frame_convert.h"
 #include "platform/services/window_layout.h"
 #include "platform/sound/sound_kit.h"
+#include "platform/sound/web/web_devices.h"
 
 // The page's side (web/page.js), reached through Module.qvPage.
 
@@ -53,6 +54,7 @@ std::unique_ptr<ShowHost> open_page(const HostStart& start, int& status, std::st
         status = 4;
         return nullptr;
     }
+    sound::set_output_devices(&sound::web_devices());
     sound_configure(start.options.no_sound ? SoundHostMode::silent : SoundHostMode::windowed,
                     nullptr);
     return host;

@@ -18,6 +18,7 @@
 #include "platform/machine/process.h"
 #include "platform/machine/vga.h"
 #include "platform/services/frame_convert.h"
+#include "platform/sound/native/native_devices.h"
 #include "platform/sound/sound_kit.h"
 
 namespace platform {
@@ -40,6 +41,7 @@ std::unique_ptr<ShowHost> open_window(const HostStart& start, int& status, std::
         status = 4;
         return nullptr;
     }
+    sound::set_output_devices(&sound::native_devices());
     sound_configure(start.options.no_sound ? SoundHostMode::silent : SoundHostMode::windowed,
                     nullptr);
     keyboard_set_source(true);

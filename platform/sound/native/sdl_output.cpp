@@ -1,6 +1,7 @@
 #include "platform/sound/native/sdl_output.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include "platform/sound/renderer.h"
 
@@ -77,7 +78,32 @@ void SdlOutput::pull(Renderer& renderer, DeviceClock& clock, std::int16_t* stere
     renderer.render(stereo, frames);
 }
 
+namespace {
+
+// alsa-lib writes its own errors to standard error, a line each ("ALSA lib
+// confmisc.c:855:(parse_card) cannot find card '0'", nine of them on a
+// machine without a sound card) while SDL looks for a device; the kit says
+// in one line of its own what came of it.  SDL loads alsa-lib itself, when
+// it is there: the handler is set on the same library, loaded here first,
+// and kept loaded (the handler lives in its state).
+void drop_alsa_message(const char*, int, const char*, int, const char*, ...) {}
+
+void quiet_alsa() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) return; // no ALSA, nothing to quiet
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (void* set = ::dlsym(alsa, "snd_lib_error_set_handler"))
+        reinterpret_cast<SetHandler>(set)(&drop_alsa_message);
+}
+
+} // namespace
+
 bool SdlOutput::audio_up() {
+    quiet_alsa();
     return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 

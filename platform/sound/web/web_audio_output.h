@@ -17,7 +17,7 @@
 // context at the start click, and until then nothing is rendered.  When the
 // context cannot be made or fails, the output says so (failed()) and the
 // sound kit goes on with the silent device.  Chosen by the web build in
-// web_output_choice.cpp.
+// web_devices.cpp.
 #pragma once
 
 #include <cstdint>

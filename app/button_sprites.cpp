@@ -1,9 +1,10 @@
-#include "app/show_content.h"
+#include "app/button_sprites.h"
 
 #include <cstdio>
 
 #include "gfx/bitmap.h"
 #include "gfx/sprite_set.h"
+#include "show/show_content.h"
 
 bool check_button_sprites(const SpriteSet& sprites, char* why, std::uint32_t why_size) {
     static const char* const roles[needed_sprites] = {

@@ -1,21 +1,32 @@
-#include "platform/sound/output_choice.h"
+#include "platform/sound/native/native_devices.h"
 
 #include "platform/sound/native/pulse_output.h"
 #include "platform/sound/native/sdl_output.h"
 
 namespace platform::sound {
 
-bool SdlAudio::up() {
-    if (!up_) up_ = SdlOutput::audio_up();
-    return up_;
-}
+namespace {
 
-void SdlAudio::down() {
-    if (up_) SdlOutput::audio_down();
-    up_ = false;
-}
+class NativeDevices : public OutputDevices {
+  public:
+    std::vector<OutputChoice> list() override;
+    std::unique_ptr<Output> open(Renderer& renderer, const OutputChoice* choice,
+                                 std::string& why) override;
+    void close() override {
+        if (sdl_up_) SdlOutput::audio_down();
+        sdl_up_ = false;
+    }
 
-std::vector<OutputChoice> list_outputs(SdlAudio& sdl) {
+  private:
+    // SDL's audio subsystem, started the first time an SDL output is wanted.
+    bool sdl_up() {
+        if (!sdl_up_) sdl_up_ = SdlOutput::audio_up();
+        return sdl_up_;
+    }
+    bool sdl_up_ = false;
+};
+
+std::vector<OutputChoice> NativeDevices::list() {
     std::vector<OutputChoice> out;
     std::vector<PulseSink> sinks;
     std::string error;
@@ -30,14 +41,14 @@ std::vector<OutputChoice> list_outputs(SdlAudio& sdl) {
         }
         return out;
     }
-    if (sdl.up())
+    if (sdl_up())
         for (const std::string& name : SdlOutput::device_names())
             out.push_back({false, name, name});
     return out;
 }
 
-std::unique_ptr<Output> open_output(Renderer& renderer, const OutputChoice* choice, SdlAudio& sdl,
-                                    std::string& why) {
+std::unique_ptr<Output> NativeDevices::open(Renderer& renderer, const OutputChoice* choice,
+                                            std::string& why) {
     std::string error;
     if (!choice || choice->server) {
         if (!choice && !PulseOutput::wanted()) {
@@ -50,10 +61,18 @@ std::unique_ptr<Output> open_output(Renderer& renderer, const OutputChoice* choi
         }
     }
     std::unique_ptr<SdlOutput> out;
-    if (sdl.up()) out = SdlOutput::open(renderer, choice ? choice->id : "");
+    if (sdl_up()) out = SdlOutput::open(renderer, choice ? choice->id : "");
     if (out) return out;
     why += (why.empty() ? "" : "; ") + SdlOutput::last_error();
     return nullptr;
+}
+
+} // namespace
+
+OutputDevices& native_devices() {
+    // Never destroyed, as the kit that holds it.
+    static NativeDevices* devices = new NativeDevices;
+    return *devices;
 }
 
 } // namespace platform::sound

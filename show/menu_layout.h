@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/machine/vga.h"
+#include "platform/machine/vga_modes.h"
 
 namespace menu_layout {
 

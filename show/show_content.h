@@ -7,10 +7,8 @@
 
 #include <cstdint>
 
-#include "platform/machine/vga.h"
-#include "ui/menu_layout.h"
-
-class SpriteSet;
+#include "platform/machine/vga_modes.h"
+#include "show/menu_layout.h"
 
 // The two files the show reads from its data folder.
 constexpr const char* archive_file = "quorvane.res";
@@ -43,7 +41,7 @@ constexpr const char* logo_palette = "skelwyn.pal";
 } // namespace entry
 
 // The menu's texts: entry i of the menu opens entry_names[i].  Where the
-// entries lie on the screen is the menu's layout (ui/menu_layout.h).
+// entries lie on the screen is the menu's layout (show/menu_layout.h).
 constexpr int menu_entry_count = menu_layout::entry_count;
 inline constexpr const char* entry_names[menu_entry_count] = {
     "general.txt", "competit.txt", "features.txt", "howtoget.txt", "contacts.txt", "credits.txt",
@@ -119,8 +117,3 @@ constexpr std::uint16_t height = platform::linear256_height;
 // 6-9 the viewer's arrows (normal, hover), 10 the mouse cursor.
 constexpr int needed_sprites = 11;
 constexpr int cursor_sprite = 10;
-
-// Whether the loaded button sprites can run the show: every sprite 0-10 is
-// there and the cursor is smaller than the screen.  Otherwise false, with one
-// line saying what is wrong (no end of line) in `why`.
-bool check_button_sprites(const SpriteSet& sprites, char* why, std::uint32_t why_size);

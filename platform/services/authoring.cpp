@@ -1,4 +1,4 @@
-#include "platform/hosts/authoring.h"
+#include "platform/services/authoring.h"
 
 namespace platform {
 
