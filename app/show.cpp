@@ -131,8 +131,15 @@ void set_up_graphics(Presentation& p) {
     build_wipe_table(entry_stream(entry::dissolve_mask).get());
 }
 
-void run_opening(Screen& screen) {
-    for (const SlideRow& row : opening) {
+// The opening from `start.row` on; at a slide after the first, the fade-out
+// of the slide before it goes by first, unseen.
+void run_opening(Screen& screen, const OpeningStart& start) {
+    if (start.unseen_steps > 0) {
+        Palette black, to_black;
+        black.fade(screen, to_black, 0, 255, start.unseen_steps);
+    }
+    for (int i = start.row; i < opening_rows; ++i) {
+        const SlideRow& row = opening[i];
         if (row.kind == SlideRow::slide)
             show_slide(screen, row.picture, row.palette, row.fade_in, row.position, row.row,
                        row.fade_out);
@@ -144,12 +151,12 @@ void run_opening(Screen& screen) {
 // Plays the song from its start, or from where it would be at a later start.
 void play_music(platform::SoundModule* module, const StartPoint& start) {
     platform::SoundPlayHandle handle = 0;
-    if (start.where == StartPoint::beginning) {
+    const MusicPoint at =
+        start.where == StartPoint::slide ? opening_start(start).song : song_point_at_menu();
+    if (start.where == StartPoint::beginning)
         platform::sound_play_module(module, 0, &handle);
-    } else {
-        const MusicPoint at = song_point_at_menu();
+    else
         platform::sound_play_module_from(module, at.position, at.row, &handle);
-    }
     music_set_play_handle(handle);
 }
 
@@ -249,7 +256,7 @@ int show_main(int argc, char** /*argv*/) {
     set_up_graphics(p);
 
     if (with_music) play_music(module, start);
-    if (start.where == StartPoint::beginning) run_opening(*p.screen);
+    if (start.where <= StartPoint::slide) run_opening(*p.screen, opening_start(start));
 
     if (start.where <= StartPoint::text) run_menu(p, start);
     if (with_music) run_closing(p, module);

@@ -22,8 +22,27 @@ constexpr NamedPoint named_points[] = {
     {"logo", StartPoint::logo},
 };
 
+constexpr const char* slide_word = "slide";
+
+int slide_count() {
+    int n = 0;
+    for (const SlideRow& row : opening)
+        n += row.kind == SlideRow::slide;
+    return n;
+}
+
+// The opening's row of slide n (from 1), or -1.
+int slide_row(int n) {
+    for (int i = 0; i < opening_rows; ++i)
+        if (opening[i].kind == SlideRow::slide && --n == 0) return i;
+    return -1;
+}
+
 std::string allowed() {
-    std::string list = "start at menu, closing, logo, or a menu text ENTRY[:PAGE] (";
+    std::string list = std::string("start at ") + slide_word + "1 to " + slide_word +
+                       std::to_string(slide_count()) +
+                       " (the opening's slides), menu, closing, logo, or a menu text "
+                       "ENTRY[:PAGE] (";
     for (int i = 0; i < menu_entry_count; ++i)
         list += std::string(i ? ", " : "") + entry_names[i];
     return list + "), PAGE from 1";
@@ -51,6 +70,15 @@ bool read_start_point(const std::string& text, StartPoint& point, std::string& w
             return true;
         }
     }
+    const std::string slide = slide_word;
+    if (text.compare(0, slide.size(), slide) == 0) {
+        const int row = slide_row(page_number(text.substr(slide.size())));
+        if (row >= 0) {
+            point.where = StartPoint::slide;
+            point.opening_row = row;
+            return true;
+        }
+    }
     const std::size_t colon = text.find(':');
     const std::string name = text.substr(0, colon);
     for (int i = 0; i < menu_entry_count; ++i) {
@@ -73,26 +101,33 @@ bool read_start_point(const std::string& text, StartPoint& point, std::string& w
 bool check_start_point(const char* text, std::string& why) {
     StartPoint point;
     if (!read_start_point(text, point, why)) return false;
-    if (point.where != StartPoint::text || point.page == 0) return true;
-    // The page must be there: the viewer would show the last one instead.
+    if (point.where != StartPoint::text) return true;
     IRESFILE archive(archive_file);
+    // An archive that cannot be read is the show's own error, said as ever.
+    if (!archive.is_open() || archive.damaged) return true;
     const char* name = entry_names[point.entry];
-    if (archive.find(name) < 0) return true;
+    // Appended piece by piece: GCC 12 at -O3 takes "'" + std::string, and
+    // even the assignment of "'", for an overlapping copy (-Wrestrict).
+    const auto refuse = [&](const std::string& reason) {
+        why.clear();
+        why += '\'';
+        why += text;
+        why += "': ";
+        why += reason;
+        return false;
+    };
+    // The show would start, and end only when the text is opened.
+    if (archive.find(name) < 0)
+        return refuse(std::string(archive_file) + " has no entry " + name +
+                      "; pack it into the archive, or start at another point");
+    if (point.page == 0) return true;
+    // The page must be there: the viewer would show the last one instead.
     TextDocument document(new LineReader(archive.open(name)));
     const std::int32_t pages = page_count(document, viewer_layout::lines_per_page);
     if (point.page < pages) return true;
-    // Appended piece by piece: GCC 12 at -O3 takes "'" + std::string, and
-    // even the assignment of "'", for an overlapping copy (-Wrestrict).
-    why.clear();
-    why += '\'';
-    why += text;
-    why += "': ";
-    why += name;
-    why += " in ";
-    why += archive_file;
-    why += " has " + std::to_string(pages) + (pages == 1 ? " page" : " pages");
-    why += ", so no page " + std::to_string(point.page + 1);
-    return false;
+    return refuse(std::string(name) + " in " + archive_file + " has " + std::to_string(pages) +
+                  (pages == 1 ? " page" : " pages") + ", so no page " +
+                  std::to_string(point.page + 1));
 }
 
 StartPoint show_start_point() {
@@ -100,6 +135,21 @@ StartPoint show_start_point() {
     std::string why;
     read_start_point(platform::start_point(), point, why); // checked by the host
     return point;
+}
+
+OpeningStart opening_start(const StartPoint& point) {
+    OpeningStart start;
+    if (point.where != StartPoint::slide) return start;
+    for (int i = point.opening_row - 1; i >= 0; --i) {
+        const SlideRow& row = opening[i];
+        if (row.kind == SlideRow::slide && row.fade_out != 0) {
+            start.row = i + 1;
+            start.song = {row.position, row.row};
+            start.unseen_steps = row.fade_out;
+            break;
+        }
+    }
+    return start;
 }
 
 MusicPoint song_point_at_menu() {

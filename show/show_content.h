@@ -107,6 +107,19 @@ inline constexpr ShowEntry show_entries[] = {
 };
 constexpr int show_entry_count = sizeof show_entries / sizeof show_entries[0];
 
+// Each whole picture the show shows (a .raw, the logo), and the palette it
+// is seen under: its pixels are indices into that palette's colours.
+struct SeenUnder {
+    const char* picture;
+    const char* palette;
+};
+inline constexpr SeenUnder seen_under[] = {
+    {entry::menu_picture, entry::menu_palette},       {entry::viewer_picture, entry::menu_palette},
+    {opening[0].picture, opening[0].palette},         {opening[2].picture, opening[2].palette},
+    {opening[4].picture, opening[4].palette},         {opening[5].picture, opening[5].palette},
+    {entry::closing_picture, entry::closing_palette}, {entry::logo, entry::logo_palette},
+};
+
 // The show's screen: mode 13h, 320x200 pixels.
 namespace show_screen {
 constexpr std::uint16_t width = platform::linear256_width;

@@ -16,6 +16,7 @@
 #include "show/show_content.h"
 #include "tools/lib/archive_writer.h"
 #include "tools/lib/logo.h"
+#include "tools/lib/s3m_writer.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -206,6 +207,27 @@ int main(int argc, char** argv) {
              entry("credits.txt", {})));
     seed("check", "sprites_and_logo",
          cat(cat(check_font, entry("buttons.spc", spc)), entry("skelwyn.spr", small_logo)));
+
+    // A song: two patterns of notes, a looped sample; whole and cut short.
+    s3m::Song song;
+    song.channels = 2;
+    song.instruments.push_back(s3m::square_wave("square", 64, 8));
+    for (int p = 0; p < 2; ++p) {
+        s3m::Pattern pattern(2);
+        for (int row = 0; row < s3m::rows_per_pattern; row += 16) {
+            s3m::Cell& c = pattern.at(row, p);
+            c.note = s3m::note(4, row / 16);
+            c.instrument = 1;
+            c.volume = 40;
+            c.effect = 'A';
+            c.param = 3;
+        }
+        song.patterns.push_back(pattern);
+    }
+    song.orders = {0, 1};
+    const Bytes whole_song = s3m::write_s3m(song);
+    seed("song_layout", "whole", whole_song);
+    seed("song_layout", "cut", Bytes(whole_song.begin(), whole_song.begin() + 200));
 
     return failures == 0 ? 0 : 1;
 }

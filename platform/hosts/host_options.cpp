@@ -115,8 +115,9 @@ const OptionSpec option_specs[] = {
          o.start_at = v;
          return not_empty(v, "--start-at", e);
      },
-     "start the show at POINT: menu, closing, logo, or ENTRY[:PAGE], a page of a menu "
-     "text (features.txt:2); an authoring aid the 1997 show did not have"},
+     "start the show at POINT: slideN (slide2: a slide of the opening), menu, closing, "
+     "logo, or ENTRY[:PAGE], a page of a menu text (features.txt:2); an authoring aid the "
+     "1997 show did not have"},
     {"--watch", nullptr, [](HostOptions& o, const char*, std::string&) { return o.watch = true; },
      "window: start the show again (at --start-at's point) whenever its files in the data "
      "folder change"},

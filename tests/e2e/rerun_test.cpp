@@ -163,15 +163,19 @@ TEST_F(Rerun, AReplacedArchiveShowsAtItsPointAndABrokenOneWaitsForTheNext) {
     ASSERT_TRUE(shows(after)) << err();
     EXPECT_EQ(count(err(), "quorvane: quorvane.res changed; the show starts again\n"), 1) << err();
 
-    // An archive the show cannot run with: its own message, and the watch
-    // goes on until the next change mends it.
+    // An archive without the text the show starts at: refused before the
+    // show starts, as without --watch, and the watch goes on until the next
+    // change mends it.
     write_archive(archive(), "-");
-    const std::string waits = "quorvane: the show ended with status 1; it starts again when "
+    const std::string waits = "quorvane: the show ended with status 2; it starts again when "
                               "quorvane.res or module.qvr changes (Ctrl+C to stop)\n";
     ASSERT_TRUE(
         qvtest::wait_until([&] { return count(err(), waits) == 1; }, std::chrono::seconds(90)))
         << err();
-    EXPECT_NE(out().find("Unable to open 'features.txt' in ressources !\n"), std::string::npos);
+    EXPECT_NE(err().find("quorvane: --start-at 'features.txt': quorvane.res has no entry "
+                         "features.txt; pack it into the archive, or start at another point\n"),
+              std::string::npos)
+        << err();
     write_archive(archive(), original);
     ASSERT_TRUE(shows(before)) << err();
     EXPECT_EQ(count(err(), "quorvane: quorvane.res changed; the show starts again\n"), 3) << err();

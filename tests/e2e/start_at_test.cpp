@@ -126,6 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct BadPoint {
     std::vector<std::string> args;
     std::string err;
+    fixture::Options show = {};
 };
 
 class StartAtRefused : public ::testing::TestWithParam<BadPoint> {};
@@ -134,7 +135,7 @@ class StartAtRefused : public ::testing::TestWithParam<BadPoint> {};
 // capture folder.
 TEST_P(StartAtRefused, NamesWhatIsAllowed) {
     qvtest::TempDir folder;
-    e2e::write_fixture_show(folder.path().string());
+    e2e::write_fixture_show(folder.path().string(), GetParam().show);
     std::vector<std::string> args = {QV_PROGRAM, "--headless", "--capture", folder.file("cap")};
     args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
     const qvtest::RunResult r = qvtest::run_child(args, folder);
@@ -145,8 +146,15 @@ TEST_P(StartAtRefused, NamesWhatIsAllowed) {
 }
 
 const std::string allowed =
-    "start at menu, closing, logo, or a menu text ENTRY[:PAGE] (general.txt, competit.txt, "
-    "features.txt, howtoget.txt, contacts.txt, credits.txt), PAGE from 1\n";
+    "start at slide1 to slide4 (the opening's slides), menu, closing, logo, or a menu text "
+    "ENTRY[:PAGE] (general.txt, competit.txt, features.txt, howtoget.txt, contacts.txt, "
+    "credits.txt), PAGE from 1\n";
+
+fixture::Options without(const char* entry) {
+    fixture::Options options;
+    options.left_out = entry;
+    return options;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Points, StartAtRefused,
@@ -170,10 +178,71 @@ INSTANTIATE_TEST_SUITE_P(
         BadPoint{{"--start-at", "general.txt:2"},
                  "quorvane: --start-at 'general.txt:2': general.txt in quorvane.res has 1 "
                  "page, so no page 2\n"},
+        // A text the archive lacks: the show would start, and end only when
+        // it came to the text.
+        BadPoint{{"--start-at", "contacts.txt"},
+                 "quorvane: --start-at 'contacts.txt': quorvane.res has no entry contacts.txt; "
+                 "pack it into the archive, or start at another point\n",
+                 without("contacts.txt")},
+        BadPoint{{"--start-at", "CONTACTS.TXT:2"},
+                 "quorvane: --start-at 'CONTACTS.TXT:2': quorvane.res has no entry "
+                 "contacts.txt; pack it into the archive, or start at another point\n",
+                 without("contacts.txt")},
+        BadPoint{{"--start-at", "slide5"},
+                 "quorvane: --start-at 'slide5' is no point of the show; " + allowed},
+        BadPoint{{"--start-at", "slide0"},
+                 "quorvane: --start-at 'slide0' is no point of the show; " + allowed},
+        BadPoint{{"--start-at", "slide"},
+                 "quorvane: --start-at 'slide' is no point of the show; " + allowed},
         BadPoint{{"--start-at"},
                  "quorvane: --start-at needs a value (POINT)\nTry 'quorvane --help'.\n"},
         BadPoint{{"--start-at="},
                  "quorvane: --start-at needs a non-empty value\nTry 'quorvane --help'.\n"}));
+
+// A frame that shows opening slide k (1-4): its picture, drawn under black
+// before it fades in.
+bool shows_slide(const platform::IndexedPng& f, int k) {
+    return all_pixels(f, fixture::debut_colour(k));
+}
+
+// A slide: the slides before it are never seen, and it comes at the very
+// point of the song it comes at in the whole opening, at once.
+TEST(StartAtSlide, EachSlideComesAtItsOwnPointOfTheSongWithNoneBeforeIt) {
+    qvtest::TempDir whole_folder;
+    // Long enough for the fixture's whole opening (slide 4 at about 7.4 s).
+    const ShowRun whole = e2e::run_show(whole_folder, {"--max-time", "12"});
+    ASSERT_EQ(whole.status, 3) << whole.err;
+    const auto first_of = [](const ShowRun& run, int k) -> const e2e::FrameLine* {
+        for (const e2e::FrameLine& line : run.frames)
+            if (line.mode == "13h" && shows_slide(run.png(line.frame), k)) return &line;
+        return nullptr;
+    };
+    for (int k = 1; k <= 4; ++k) {
+        SCOPED_TRACE("slide" + std::to_string(k));
+        const e2e::FrameLine* in_whole = first_of(whole, k);
+        ASSERT_NE(in_whole, nullptr);
+        qvtest::TempDir folder;
+        const ShowRun run =
+            e2e::run_show(folder, {"--start-at", "slide" + std::to_string(k), "--max-time", "3"});
+        EXPECT_EQ(run.status, 3) << run.err;
+        const e2e::FrameLine* first = first_of(run, k);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->order, in_whole->order);
+        EXPECT_NEAR(first->row, in_whole->row, 1) << "the song's row when the slide is drawn";
+        // At once: after the fade-out of the slide before, at most.
+        EXPECT_LE(first->time_ms, 1000);
+        for (const e2e::FrameLine& line : run.frames)
+            for (int earlier = 1; earlier < k; ++earlier)
+                EXPECT_FALSE(shows_slide(run.png(line.frame), earlier)) << "frame " << line.frame;
+        // And it fades in to its own colours (the fade's last step is never
+        // taken, as in 1997: one level short).
+        const auto full = std::find_if(run.frames.begin(), run.frames.end(), [&](const auto& l) {
+            const platform::IndexedPng f = run.png(l.frame);
+            return shows_slide(f, k) && f.palette[0] >= 62 && f.palette[1] >= 10 * k - 1;
+        });
+        EXPECT_NE(full, run.frames.end());
+    }
+}
 
 // The demo show started at page 2 of features.txt: its first frames show
 // that page as the viewer draws it with the archive's own font, under the

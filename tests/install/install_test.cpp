@@ -37,6 +37,37 @@ const std::set<std::string> layout = {
     "bin/qvres",
     "share/quorvane/quorvane.res",
     "share/quorvane/module.qvr",
+    // The starter `qvres new` copies: the demo show's manifest and every
+    // file it names.
+    "share/quorvane/starter/manifest",
+    "share/quorvane/starter/menu1.png",
+    "share/quorvane/starter/menu2.png",
+    "share/quorvane/starter/hilite0.png",
+    "share/quorvane/starter/hilite1.png",
+    "share/quorvane/starter/hilite2.png",
+    "share/quorvane/starter/hilite3.png",
+    "share/quorvane/starter/hilite4.png",
+    "share/quorvane/starter/hilite5.png",
+    "share/quorvane/starter/up.png",
+    "share/quorvane/starter/up_hover.png",
+    "share/quorvane/starter/down.png",
+    "share/quorvane/starter/down_hover.png",
+    "share/quorvane/starter/cursor.png",
+    "share/quorvane/starter/glyphs.png",
+    "share/quorvane/starter/font.font",
+    "share/quorvane/starter/mask.png",
+    "share/quorvane/starter/debut1.png",
+    "share/quorvane/starter/debut2.png",
+    "share/quorvane/starter/debut3.png",
+    "share/quorvane/starter/debut4.png",
+    "share/quorvane/starter/theend.png",
+    "share/quorvane/starter/skelwyn.png",
+    "share/quorvane/starter/texts/general.txt",
+    "share/quorvane/starter/texts/competit.txt",
+    "share/quorvane/starter/texts/features.txt",
+    "share/quorvane/starter/texts/howtoget.txt",
+    "share/quorvane/starter/texts/contacts.txt",
+    "share/quorvane/starter/texts/credits.txt",
     "share/applications/quorvane.desktop",
     "share/icons/hicolor/32x32/apps/quorvane.png",
     "share/icons/hicolor/64x64/apps/quorvane.png",
@@ -132,6 +163,26 @@ TEST(Install, PutsEveryFileOfTheLayoutAndNothingElse) {
         EXPECT_EQ(image.height, png_uint_32(size)) << icon;
         png_image_free(&image);
     }
+}
+
+// The installed qvres, run from elsewhere, writes the starter from the
+// install alone, and what it wrote packs to the installed show byte for
+// byte, its song the installed song.
+TEST(Install, TheInstalledQvresNewWritesAStarterThatPacksToTheInstalledShow) {
+    const InstalledTree tree;
+    ASSERT_TRUE(tree.installed()) << tree.message();
+    const TempDir elsewhere;
+    const std::string qvres = tree.prefix() + "/bin/qvres";
+    const RunResult made = run_child({qvres, "new", "show"}, elsewhere, plain_env);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const RunResult packed =
+        run_child({qvres, "pack", "show/quorvane.res", "show/manifest"}, elsewhere, plain_env);
+    ASSERT_EQ(packed.status, 0) << packed.err;
+    EXPECT_EQ(packed.err, "");
+    EXPECT_EQ(read_bytes(elsewhere.file("show/quorvane.res")),
+              read_bytes(tree.data() + "/quorvane.res"));
+    EXPECT_EQ(read_bytes(elsewhere.file("show/module.qvr")),
+              read_bytes(tree.data() + "/module.qvr"));
 }
 
 // Debian's two packages share the install out: each file of the layout, as

@@ -6,8 +6,9 @@
 # depends on them.  The program unpacked from quorvane (dpkg -x) runs from
 # another folder with no --data and finds its show by itself; it records
 # once quorvane-record is unpacked beside it, and says why it cannot before;
-# and its qvres makes a site and a one-file page of a show from the packaged
-# web program (scripts/web.sh --test-deb plays such a site in Chromium).
+# and its qvres writes a starter that packs to the packaged show, and makes a
+# site and a one-file page of a show from the packaged web program
+# (scripts/web.sh --test-deb plays such a site in Chromium).
 #
 #     tests/package/check_deb.sh build-deb/quorvane_<version>_<arch>.deb
 # (quorvane-record_<version>_<arch>.deb is taken from beside it)
@@ -49,6 +50,10 @@ done
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./||' >"$scratch/files"
 for path in usr/bin/quorvane usr/bin/qvres \
     usr/share/quorvane/quorvane.res usr/share/quorvane/module.qvr \
+    usr/share/quorvane/starter/{manifest,menu1.png,menu2.png,hilite{0,1,2,3,4,5}.png} \
+    usr/share/quorvane/starter/{up,up_hover,down,down_hover,cursor,glyphs,mask}.png \
+    usr/share/quorvane/starter/{font.font,debut{1,2,3,4}.png,theend.png,skelwyn.png} \
+    usr/share/quorvane/starter/texts/{general,competit,features,howtoget,contacts,credits}.txt \
     usr/share/quorvane/web/{index.html,page.js,quorvane-audio.js,service-worker.js} \
     usr/share/quorvane/web/{quorvane.js,quorvane.wasm} \
     usr/share/applications/quorvane.desktop \
@@ -93,6 +98,14 @@ status=0
         --max-time 1 >"$scratch/out" 2>"$scratch/err") || status=$?
 [[ $status == 3 && -s $scratch/tour.mp4 ]] ||
     problem "the unpacked quorvane could not record (status $status): $(cat "$scratch/err")"
+
+# The unpacked qvres writes the starter from the package alone, and it packs
+# to the packaged show byte for byte.
+(cd "$scratch/elsewhere" && "$scratch/root/usr/bin/qvres" new show >/dev/null &&
+    "$scratch/root/usr/bin/qvres" pack show/quorvane.res show/manifest >/dev/null) ||
+    problem "the unpacked qvres could not write and pack the starter"
+cmp -s "$scratch/elsewhere/show/quorvane.res" "$scratch/root/usr/share/quorvane/quorvane.res" ||
+    problem "the starter of the package does not pack to the packaged show"
 
 # The packaged qvres finds the packaged web program by itself: a site and
 # one file of the packaged show.

@@ -2,12 +2,14 @@
 // are those the show and qvres read (show/show_content.h, tools/lib/kinds.cpp).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
 #include "show/show_content.h"
 #include "tools/lib/kinds.h"
+#include "tools/lib/pack_watch.h"
 
 namespace {
 
@@ -106,6 +108,32 @@ TEST(AuthoringGuide, ListsEveryKindWithItsExtension) {
             (k.extension ? std::string("`*") + k.extension + "`" : std::string("any other name")) +
             " |";
         EXPECT_NE(guide.find(row), std::string::npos) << row;
+    }
+}
+
+// The table of what `qvres new` writes names every file the demo show's
+// manifest names, as the manifest names it (a numbered run by its first and
+// last), and the manifest and the song.
+TEST(AuthoringGuide, ListsEveryFileOfTheStarter) {
+    std::string table;
+    for (const std::string& line : guide_lines())
+        if (line.rfind("| `", 0) == 0 && line.find("` |") != std::string::npos)
+            table += line + "\n";
+    std::vector<std::string> files = {"manifest", module_file};
+    for (const std::filesystem::path& p :
+         qvtools::pack_inputs(std::string(QV_SOURCE_DIR) + "/content/manifest"))
+        files.push_back(p.lexically_relative(std::string(QV_SOURCE_DIR) + "/content").string());
+    ASSERT_GT(files.size(), 20u);
+    for (std::string f : files) {
+        // hilite3.png is in "`hilite0.png` ... `hilite5.png`".
+        const std::regex numbered(R"((.*[a-z])[0-9](\.[a-z]+))");
+        std::smatch m;
+        const bool in_run =
+            std::regex_match(f, m, numbered) &&
+            std::regex_search(table, std::regex("`" + m[1].str() + "[0-9]\\" + m[2].str() +
+                                                "` \\.\\.\\. `" + m[1].str() + "[0-9]\\" +
+                                                m[2].str() + "`"));
+        EXPECT_TRUE(in_run || table.find("`" + f + "`") != std::string::npos) << f;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "tests/support/fixture_show.h"
 #include "tests/support/listed_show.h"
 #include "tests/support/temp_dir.h"
+#include "tests/tools/png_fixture.h"
 #include "tests/tools/qvres_run.h"
 #include "tools/lib/archive_writer.h"
 #include "tools/lib/s3m_writer.h"
@@ -222,7 +223,7 @@ TEST(Check, NamesEachFaultOfATextWithItsLine) {
                              "x\tx\r\n" +                           // 5: a tab byte
                              "x\n" +                                // 6: a bare line feed...
                              "\n" +                                 // 7: ...loses this blank line
-                             "x \xC3\xA9 x\r\n" +                   // 8: UTF-8 bytes
+                             "x \xC3\xA9 x \x82\r\n" +              // 8: UTF-8, a lone byte
                              "x\\qx\\\\\r\n" +                      // 9: backslash pairs
                              "x\\tx\r\n" +                          // 10: a column stop, fine
                              "\r\n" +                               // 11: a blank line kept
@@ -241,9 +242,11 @@ TEST(Check, NamesEachFaultOfATextWithItsLine) {
         "backslash and t (\\t) for a column stop",
         "features.txt:7: warning: this blank line is lost: the viewer takes a run of bare line "
         "feeds as one line end; end the lines with CR LF",
-        "features.txt:8: warning: bytes with no glyph in font.fnt draw nothing (C3h at column 3, "
-        "A9h at column 4); a text is single bytes that the font draws, not UTF-8: use the "
-        "font's characters",
+        "features.txt:8: warning: the text is UTF-8 here (\xC3\xA9 (C3h A9h) at column 3), but "
+        "the show draws single bytes, each with the glyph font.fnt has for that byte; write each "
+        "character as the one byte the font draws it by (the demo font follows code page 437)",
+        "features.txt:8: warning: bytes with no glyph in font.fnt draw nothing (82h at column "
+        "8); a text is single bytes that the font draws: use the font's characters",
         "features.txt:9: warning: a backslash takes the next character with it and both draw "
         "nothing (\\q at column 2, \\\\ at column 5); only \\t means something, a column stop",
         "features.txt:12: warning: a backslash takes the next character with it and both draw "
@@ -308,6 +311,122 @@ TEST(Check, NamesTheMusicPointsASongNeverReaches) {
                             "(--module names a song)\n"),
               std::string::npos)
         << none.out;
+}
+
+// UTF-8 is named as such, whatever glyphs the font has for its bytes, with
+// every character of the line; bytes that are no UTF-8 form stay bytes.
+TEST(Check, AUtf8TextIsNamedWithItsCharacters) {
+    const struct {
+        const char* what;
+        std::string line;
+        std::string utf8; // the characters named, or none
+    } cases[] = {
+        {"two and three bytes", "\xC3\xA9t\xC3\xA9 \xE2\x80\x94",
+         "\xC3\xA9 (C3h A9h) at column 1, \xC3\xA9 (C3h A9h) at column 4, \xE2\x80\x94 (E2h 80h "
+         "94h) at column 7"},
+        {"four bytes", "x\xF0\x9F\x8E\xB5", "\xF0\x9F\x8E\xB5 (F0h 9Fh 8Eh B5h) at column 2"},
+        {"an overlong form is no UTF-8", "\xC0\xAF", ""},
+        {"a surrogate is no UTF-8", "\xED\xA0\x80", ""},
+        {"a lead byte cut off at the line's end", "x\xE2\x80", ""},
+        {"code page 437 bytes", "\x82t\x82", ""},
+    };
+    for (const auto& c : cases) {
+        Show show;
+        show.set("features.txt", c.line + "\r\n");
+        show.write();
+        const Outcome r = qvres(show.dir, {"check", "show.res"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string head = "features.txt:1: warning: the text is UTF-8 here (";
+        std::string named;
+        for (const std::string& line : findings(r.out))
+            if (line.rfind(head, 0) == 0)
+                named = line.substr(head.size(), line.find("), but") - head.size());
+        EXPECT_EQ(named, c.utf8) << c.what << "\n" << r.out;
+    }
+}
+
+// A song cut short still loads, with its whole length and music points:
+// its patterns and samples past the end are an error, named, and no point
+// is timed.
+TEST(Check, ASongCutShortIsAnError) {
+    const Bytes whole = s3m::write_s3m(fixture::song());
+    // The fixture song: 1 instrument, 6 patterns; pattern 3's paragraph.
+    const std::size_t orders = whole[0x20] | (whole[0x21] << 8);
+    const std::size_t pointer = 0x60 + orders + 2 * 1 + 2 * 3;
+    const std::size_t pattern3 = std::size_t(whole[pointer] | (whole[pointer + 1] << 8)) * 16;
+    ASSERT_LT(pattern3, whole.size());
+    const struct {
+        std::size_t size;
+        std::string parts; // "" for a whole song
+    } cases[] = {
+        {whole.size() - 100, "the samples of 1 of its 1 instruments (from instrument 1)"},
+        {pattern3 + 5, "3 of its 6 patterns (from pattern 3, at byte " + std::to_string(pattern3) +
+                           ") and the samples of 1 of its 1 instruments (from instrument 1)"},
+        {whole.size(), ""},
+    };
+    for (const auto& c : cases) {
+        Show show;
+        show.module.assign(whole.begin(), whole.begin() + std::ptrdiff_t(c.size));
+        show.write();
+        const Outcome r = qvres(show.dir, {"check", "show.res"});
+        if (c.parts.empty()) {
+            EXPECT_EQ(r.status, 0) << r.out;
+            EXPECT_EQ(music_times(r.out).size(), 6u) << r.out;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_EQ(findings(r.out),
+                  std::vector<std::string>{"module.qvr: error: the file is cut short: its " +
+                                           std::to_string(c.size) + " bytes end before " + c.parts +
+                                           ", which the show would play as silence; copy or "
+                                           "save the whole song again"})
+            << r.out;
+        EXPECT_EQ(music_times(r.out).size(), 0u) << r.out;
+    }
+}
+
+// A picture shown under a palette made from another PNG: a warning when the
+// colours its pixels use differ there, and none when they agree, whatever
+// else the two PNGs hold.  Pack says it as check does.
+TEST(Check, APictureShownUnderAnotherPngsColoursIsNamed) {
+    // Pixels of colours 0-3 only.
+    const auto four = [](int x, int y) { return (x + y) % 4; };
+    const auto png = [&](int red_of_colour_2, int entries) {
+        platform::IndexedPng p = indexed_picture(320, 200, entries, four);
+        p.palette[2 * 3] = std::uint8_t(red_of_colour_2);
+        return p;
+    };
+    const struct {
+        const char* what;
+        platform::IndexedPng pal_source;
+        bool same_file;
+        std::string warning; // "" for none
+    } cases[] = {
+        {"one PNG", png(255, 16), true, ""},
+        {"another PNG with the same colours 0-3", png(255, 200), false, ""},
+        {"another PNG whose colour 2 differs", png(0, 16), false,
+         "debut2.raw: warning: its pixels come from slide.png and the colours it is shown under "
+         "(debut2.pal) from other.png, which differ in 1 of the 4 colours it uses (colour 2 is "
+         "63 63 3 in slide.png, 0 63 3 in debut2.pal, as 6-bit levels); it would show in other "
+         "colours than drawn: make both entries from one PNG, or give the two PNGs the same "
+         "colours"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        write_png(dir, "slide.png", png(255, 16));
+        write_png(dir, "other.png", c.pal_source);
+        const std::string from = c.same_file ? "slide.png" : "other.png";
+        dir.write("manifest", "debut2.raw picture slide.png\ndebut2.pal palette " + from + "\n");
+        const Outcome r = qvres(dir, {"pack", "show.res", "manifest"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> named;
+        for (const std::string& line : findings(r.err))
+            if (line.rfind("debut2.raw: warning:", 0) == 0) named.push_back(line);
+        EXPECT_EQ(named, c.warning.empty() ? std::vector<std::string>{}
+                                           : std::vector<std::string>{c.warning})
+            << c.what << "\n"
+            << r.err;
+    }
 }
 
 // A manifest is checked without writing anything: what its lines cannot

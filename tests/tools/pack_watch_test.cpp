@@ -1,7 +1,8 @@
 // qvres pack --watch: the real program in a scratch folder packs again when
 // a source is edited, touched or named anew, keeps the archive it had when a
-// pack fails, and ends with status 0 on Ctrl+C or SIGTERM; and the list of
-// files a pack reads, which it watches.
+// pack fails, checks the song beside the archive when it is saved, and ends
+// with status 0 on Ctrl+C or SIGTERM; and the list of files a pack reads,
+// which it watches.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 
 #include "res/resource_file.h"
 #include "tests/support/child_process.h"
+#include "tests/support/fixture_show.h"
 #include "tests/support/temp_dir.h"
 #include "tools/lib/entry_reading.h"
 #include "tools/lib/pack_watch.h"
@@ -46,10 +48,14 @@ int count(const std::string& text, const std::string& part) {
 // sources the test edits as a show maker would.
 class PackWatch : public ::testing::Test {
   protected:
-    void SetUp() override {
+    // What is there when the watch starts.
+    virtual void write_sources() {
         std::filesystem::create_directory(dir.path() / "texts");
         dir.write("texts/general.txt", "first\r\n");
         dir.write("manifest", "general.txt file texts/general.txt\n");
+    }
+    void SetUp() override {
+        write_sources();
         Spawn s;
         s.args = {"qvres", "pack", "--watch", "show.res", "manifest"};
         s.program = QVRES_PATH;
@@ -94,7 +100,10 @@ class PackWatch : public ::testing::Test {
 
 TEST_F(PackWatch, EditsTouchesAndNewSourcesPackAgainAFailureKeepsTheArchive) {
     EXPECT_EQ(general(), "first\r\n");
-    EXPECT_EQ(count(out(), "qvres: watching 2 files for changes (Ctrl+C to stop)\n"), 1) << out();
+    EXPECT_EQ(count(out(), "qvres: watching 2 files and the song module.qvr for changes (Ctrl+C "
+                           "to stop)\n"),
+              1)
+        << out();
 
     // Written in place, then saved through a temporary file: each is a pack.
     dir.write("texts/general.txt", "second\r\n");
@@ -137,6 +146,58 @@ TEST_F(PackWatch, EditsTouchesAndNewSourcesPackAgainAFailureKeepsTheArchive) {
     EXPECT_EQ(wait_child(watcher, std::chrono::seconds(30)), 0) << err();
     EXPECT_EQ(out().substr(out().size() - 21), "qvres: watching ends\n") << out();
     EXPECT_FALSE(std::filesystem::exists(dir.file("show.res.part")));
+}
+
+// The song beside the archive is no source of it: a song saved there is
+// checked as check checks it, and the archive is not packed for it; a
+// source saved is packed, and the song not checked for it.
+TEST_F(PackWatch, ASongSavedBesideTheArchiveIsChecked) {
+    const auto checks = [&] { return count(out(), "qvres check: "); };
+    const auto checked = [&](int n) {
+        return wait_until([&] { return checks() == n; }, std::chrono::seconds(30));
+    };
+    EXPECT_EQ(checks(), 0) << "no song yet: " << out();
+    const std::vector<std::uint8_t> song = s3m::write_s3m(fixture::song());
+
+    save("module.qvr", std::string(song.begin(), song.end()));
+    ASSERT_TRUE(checked(1)) << out() << err();
+    EXPECT_EQ(count(out(), "qvres: module.qvr changed; checking the song\n"), 1) << out();
+    EXPECT_EQ(count(out(), "module.qvr: position 4 row 0 at "), 1) << out();
+    EXPECT_EQ(count(out(), "qvres check: 0 errors, 0 warnings\n"), 1) << out();
+
+    // Cut short, as a copy that stopped early leaves it.
+    dir.write("module.qvr", std::string(song.begin(), song.begin() + 600));
+    ASSERT_TRUE(checked(2)) << out() << err();
+    EXPECT_EQ(count(out(), "module.qvr: error: the file is cut short: its 600 bytes end before "),
+              1)
+        << out();
+    EXPECT_EQ(count(out(), "packed "), 1) << "the song packs nothing: " << out();
+
+    dir.write("texts/general.txt", "second\r\n");
+    ASSERT_TRUE(packed(2)) << out() << err();
+    EXPECT_EQ(general(), "second\r\n");
+    EXPECT_EQ(checks(), 2) << "a source checks no song: " << out();
+}
+
+// A song there when the watch starts is checked after the first pack.
+class PackWatchWithSong : public PackWatch {
+  protected:
+    void write_sources() override {
+        PackWatch::write_sources();
+        dir.write("module.qvr", s3m::write_s3m(fixture::song()));
+    }
+};
+
+TEST_F(PackWatchWithSong, ChecksTheSongThereAfterTheFirstPack) {
+    ASSERT_EQ(::kill(watcher.pid, SIGTERM), 0);
+    EXPECT_EQ(wait_child(watcher, std::chrono::seconds(30)), 0);
+    const std::string o = out();
+    const std::size_t packed = o.find("packed 1 entries into show.res\n");
+    const std::size_t times = o.find("module.qvr: position 4 row 0 at ");
+    const std::size_t watching = o.find("qvres: watching 2 files and the song module.qvr");
+    EXPECT_LT(packed, times) << o;
+    EXPECT_LT(times, watching) << o;
+    EXPECT_NE(watching, std::string::npos) << o;
 }
 
 TEST_F(PackWatch, SigtermEndsItWithStatus0) {

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 
+#include "show/show_content.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/png_fixture.h"
 #include "tests/tools/qvres_run.h"
 #include "tools/lib/archive_writer.h"
+#include "tools/lib/check.h"
 #include "tools/lib/levels.h"
 
 using namespace qvtest;
@@ -49,6 +51,19 @@ struct Sources {
     }
 };
 
+// What pack names of the 24 entries the show opens when none is there: the
+// first three, as check names them.
+std::string missing_entries_named() {
+    qvtools::CheckReport report;
+    qvtools::check_entries({}, report);
+    std::string named;
+    for (std::size_t i = 0; i < 3 && i < report.findings.size(); ++i) {
+        EXPECT_EQ(report.findings[i].where, show_entries[i].name);
+        named += qvtools::describe(report.findings[i]) + "\n";
+    }
+    return named;
+}
+
 TEST(Qvres, PackListCatExtractVerify) {
     Sources s;
     Outcome pack = qvres(s.dir, {"pack", s.archive, s.manifest});
@@ -57,9 +72,10 @@ TEST(Qvres, PackListCatExtractVerify) {
     // the 24 it opens that are missing.
     const std::string never = ": warning: the show never opens this entry; check its name "
                               "against the show's list (docs/authoring.md), or leave it out\n";
-    EXPECT_EQ(pack.err, "mask.bin" + never + "EMPTY" + never + "qvres: the show cannot run " +
-                            s.archive + " as it is: qvres check " + s.archive +
-                            " names 24 errors\n");
+    EXPECT_EQ(pack.err, missing_entries_named() + "mask.bin" + never + "EMPTY" + never +
+                            "qvres: the show cannot run " + s.archive +
+                            " as it is: 24 errors, the first 3 above (qvres check " + s.archive +
+                            " names them all)\n");
 
     std::string want;
     std::uint32_t offset = 0;
@@ -122,6 +138,10 @@ TEST(Qvres, HelpOnTheToolAndEveryCommand) {
         << pack_help;
     EXPECT_NE(pack_help.find("picture  .raw  a 320x200 indexed PNG"), std::string::npos)
         << pack_help;
+    // --module takes a song file, and says so.
+    const std::string check_help = qvres(dir, {"check", "--help"}).out;
+    EXPECT_NE(check_help.find("--module SONG"), std::string::npos) << check_help;
+    EXPECT_NE(check_help.find("a song file"), std::string::npos) << check_help;
     EXPECT_EQ(qvres(dir, {}).status, 2);
     EXPECT_EQ(qvres(dir, {"list"}).status, 2);
     const Outcome version = qvres(dir, {"--version"});
@@ -142,7 +162,8 @@ TEST(Qvres, HelpAllHoldsEveryCommandItsOptionsAndNotes) {
           "\n  --png         also write PNG views", "\n  Entries whose names are empty",
           "\nqvres pack ARCHIVE MANIFEST [--watch]:\n", "\n  --watch       pack, then pack again",
           "\n    file  (any other)  the source file", "\nqvres verify ARCHIVE:\n",
-          "\nqvres check FILE [--module TEXT]:\n", "\n  --module TEXT  the song", "\n  --version "})
+          "\nqvres check FILE [--module SONG]:\n", "\n  --module SONG  a song file",
+          "\n  --version "})
         EXPECT_NE(all.out.find(part), std::string::npos) << part << "\n" << all.out;
     // The help flags themselves are the tool's, not each command's.
     EXPECT_EQ(all.out.find("  --help-all    Print"), std::string::npos) << all.out;
@@ -432,11 +453,42 @@ TEST(Qvres, PackPrintsChecksWarnings) {
     const Outcome r = qvres(dir, {"pack", dir.file("show.res"), manifest});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "packed 1 entries into " + dir.file("show.res") + "\n");
-    EXPECT_EQ(r.err, "features.txt:1: warning: a tab byte shows as one blank, not a column stop; "
-                     "write a backslash and t (\\t) for a column stop\n"
-                     "qvres: the show cannot run " +
-                         dir.file("show.res") + " as it is: qvres check " + dir.file("show.res") +
-                         " names 24 errors\n");
+    EXPECT_EQ(r.err, missing_entries_named() +
+                         "features.txt:1: warning: a tab byte shows as one blank, not a column "
+                         "stop; write a backslash and t (\\t) for a column stop\n"
+                         "qvres: the show cannot run " +
+                         dir.file("show.res") +
+                         " as it is: 24 errors, the first 3 above (qvres "
+                         "check " +
+                         dir.file("show.res") + " names them all)\n");
+}
+
+// Pack names the errors that keep the show from running the archive: all of
+// a few, the first three of many; warnings all.
+TEST(Qvres, PackNamesTheErrorsAfterPacking) {
+    const struct {
+        int errors;
+        std::string last_line;
+    } cases[] = {
+        {0, ""},
+        {1, "qvres: the show cannot run x.res as it is: 1 error above"},
+        {3, "qvres: the show cannot run x.res as it is: 3 errors above"},
+        {4, "qvres: the show cannot run x.res as it is: 4 errors, the first 3 above (qvres check "
+            "x.res names them all)"},
+    };
+    for (const auto& c : cases) {
+        qvtools::CheckReport report;
+        report.warning("a.txt:1", "first");
+        for (int i = 0; i < c.errors; ++i)
+            report.error("e" + std::to_string(i) + ".raw", "missing");
+        report.warning("a.txt:2", "last");
+        std::string want = "a.txt:1: warning: first\n";
+        for (int i = 0; i < std::min(c.errors, 3); ++i)
+            want += "e" + std::to_string(i) + ".raw: error: missing\n";
+        want += "a.txt:2: warning: last\n";
+        if (!c.last_line.empty()) want += c.last_line + "\n";
+        EXPECT_EQ(qvtools::pack_findings(report, "x.res"), want) << c.errors;
+    }
 }
 
 // Every file extract writes, PNG views and font sources included, gets the

@@ -21,6 +21,7 @@
 #include "show/show_content.h"
 #include "tools/lib/entry_reading.h"
 #include "tools/lib/kinds.h"
+#include "tools/lib/s3m_layout.h"
 #include "ui/text_viewer.h"
 
 namespace qvtools {
@@ -66,6 +67,32 @@ std::string pack_advice(const Kind& kind) {
 // The font's blanks: a blank moves the pen and needs no glyph.
 bool is_blank(std::uint8_t c) {
     return c == ' ' || (c >= 9 && c <= 13);
+}
+
+// The length of the UTF-8 form of one character above 127 that starts at
+// `at` (a lead byte and 1 to 3 continuation bytes, none overlong, no
+// surrogate, at most U+10FFFF), or 0 when the bytes there are no such form.
+std::size_t utf8_length(const std::string& s, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return std::uint8_t(s[at + i]); };
+    const std::uint8_t lead = byte(0);
+    std::size_t length = 0;
+    std::uint8_t low = 0x80, high = 0xBF; // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    }
+    if (length == 0 || at + length > s.size()) return 0;
+    if (byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    return length;
 }
 
 // The right edge of the ink of each text line, drawn by the font as the
@@ -118,9 +145,18 @@ void check_line(const std::string& where, const std::string& chars, bool blank_l
         report.warning(where, "a tab byte shows as one blank, not a column stop; write a "
                               "backslash and t (\\t) for a column stop");
 
-    std::string eaten, no_glyph;
+    std::string eaten, no_glyph, utf8;
     for (std::size_t i = 0; i < chars.size(); ++i) {
         const auto c = static_cast<std::uint8_t>(chars[i]);
+        if (const std::size_t length = c < 0x80 ? 0 : utf8_length(chars, i)) {
+            // Written as it stands: the bytes are a whole UTF-8 character.
+            utf8 += std::string(utf8.empty() ? "" : ", ") + chars.substr(i, length) + " (";
+            for (std::size_t b = 0; b < length; ++b)
+                utf8 += (b ? " " : "") + byte_name(std::uint8_t(chars[i + b]));
+            utf8 += ") at column " + std::to_string(i + 1);
+            i += length - 1;
+            continue;
+        }
         if (c == '\\') {
             if (i + 1 == chars.size()) {
                 eaten += std::string(eaten.empty() ? "" : ", ") + "a backslash at the end";
@@ -140,10 +176,16 @@ void check_line(const std::string& where, const std::string& chars, bool blank_l
         report.warning(where, "a backslash takes the next character with it and both draw "
                               "nothing (" +
                                   eaten + "); only \\t means something, a column stop");
+    if (!utf8.empty())
+        report.warning(where, "the text is UTF-8 here (" + utf8 +
+                                  "), but the show draws single bytes, each with the glyph " +
+                                  font_name +
+                                  " has for that byte; write each character as the one byte "
+                                  "the font draws it by (the demo font follows code page 437)");
     if (!no_glyph.empty())
         report.warning(where, "bytes with no glyph in " + font_name + " draw nothing (" + no_glyph +
-                                  "); a text is single bytes that the font draws, not UTF-8: "
-                                  "use the font's characters");
+                                  "); a text is single bytes that the font draws: use the "
+                                  "font's characters");
 
     if (measure == nullptr) return;
     // The viewer shows the first 80 characters as one line, the rest as the
@@ -209,6 +251,53 @@ void check_sprites(const MadeEntry& entry, CheckReport& report) {
     set.destroy_sprites();
 }
 
+std::string levels(const std::uint8_t* rgb) {
+    return std::to_string(rgb[0] & 63) + " " + std::to_string(rgb[1] & 63) + " " +
+           std::to_string(rgb[2] & 63);
+}
+
+// A picture made from a PNG whose colours are not those of the palette the
+// show shows it under: a slide's .raw packed from one PNG and its .pal from
+// another shows garbled.  Only the colours its pixels use count.
+void check_colours(const std::vector<MadeEntry>& entries, CheckReport& report) {
+    constexpr std::size_t pal_size = 768;
+    for (const SeenUnder& seen : seen_under) {
+        const MadeEntry* picture = find_entry(entries, seen.picture);
+        const MadeEntry* palette = find_entry(entries, seen.palette);
+        if (picture == nullptr || palette == nullptr || picture->sources.empty() ||
+            palette->sources.empty())
+            continue;
+        const Bytes& drawn = picture->converted.drawn_colours;
+        const Bytes& used = picture->converted.colours_used;
+        const Bytes& shown = palette->converted.bytes;
+        if (drawn.size() != pal_size || used.size() != pal_size / 3 || shown.size() != pal_size)
+            continue;
+        int uses = 0, differ = 0, first = -1;
+        for (int i = 0; i < int(used.size()); ++i) {
+            if (used[std::size_t(i)] == 0) continue;
+            ++uses;
+            const std::size_t at = std::size_t(i) * 3;
+            bool same = true;
+            for (std::size_t c = 0; c < 3; ++c)
+                same = same && (drawn[at + c] & 63) == (shown[at + c] & 63);
+            if (same) continue;
+            if (differ++ == 0) first = i;
+        }
+        if (differ == 0) continue;
+        const std::string& from = picture->sources[0];
+        const std::size_t at = std::size_t(first) * 3;
+        report.warning(
+            picture->name,
+            "its pixels come from " + from + " and the colours it is shown under (" +
+                palette->name + ") from " + palette->sources[0] + ", which differ in " +
+                std::to_string(differ) + " of the " + std::to_string(uses) +
+                " colours it uses (colour " + std::to_string(first) + " is " + levels(&drawn[at]) +
+                " in " + from + ", " + levels(&shown[at]) + " in " + palette->name +
+                ", as 6-bit levels); it would show in other colours than drawn: make both entries "
+                "from one PNG, or give the two PNGs the same colours");
+    }
+}
+
 } // namespace
 
 int CheckReport::errors() const {
@@ -230,6 +319,38 @@ void CheckReport::warning(std::string where, std::string what) {
 
 std::string describe(const Finding& finding) {
     return finding.where + (finding.error ? ": error: " : ": warning: ") + finding.what;
+}
+
+std::string report_text(const CheckReport& report) {
+    std::string out;
+    for (const std::string& note : report.notes)
+        out += note + "\n";
+    for (const Finding& f : report.findings)
+        out += describe(f) + "\n";
+    const int errors = report.errors(), warnings = report.warnings();
+    return out + "qvres check: " + std::to_string(errors) +
+           (errors == 1 ? " error, " : " errors, ") + std::to_string(warnings) +
+           (warnings == 1 ? " warning\n" : " warnings\n");
+}
+
+std::string pack_findings(const CheckReport& report, const std::string& archive) {
+    // A show begun from nothing lacks most entries: a few name the kind of
+    // fault, check lists them all.
+    constexpr int errors_named = 3;
+    std::string out;
+    int named = 0;
+    for (const Finding& f : report.findings)
+        if (!f.error || named++ < errors_named) out += describe(f) + "\n";
+    const int errors = report.errors();
+    if (errors == 0) return out;
+    out += "qvres: the show cannot run " + archive + " as it is: " + std::to_string(errors) +
+           (errors == 1 ? " error" : " errors");
+    if (errors > errors_named)
+        out += ", the first " + std::to_string(errors_named) + " above (qvres check " + archive +
+               " names them all)";
+    else
+        out += " above";
+    return out + "\n";
 }
 
 std::vector<MadeEntry> archive_entries(const IRESFILE& archive, CheckReport& report,
@@ -292,6 +413,7 @@ void check_entries(const std::vector<MadeEntry>& entries, CheckReport& report,
         if (!is_show_entry(e.name))
             report.warning(e.name, "the show never opens this entry; check its name against "
                                    "the show's list (docs/authoring.md), or leave it out");
+    check_colours(entries, report);
     for (const ShowEntry& s : show_entries) {
         if (s.kind != EntryKind::text) continue;
         if (const MadeEntry* e = find_entry(entries, s.name))
@@ -311,6 +433,21 @@ void check_music(const std::string& module_path, CheckReport& report) {
         report.error(module_path, std::string(platform::sound_error_text(code)) +
                                       "; the show would end at start-up with \"MIDAS Error\"; "
                                       "give it a Scream Tracker 3 module (S3M)");
+        platform::sound_close();
+        return;
+    }
+    // The song loads, so its file is of a size the kit reads whole.
+    Bytes song;
+    std::string unread;
+    const std::string cut =
+        read_file(module_path, song, unread) ? s3m::cut_off_parts(song.data(), song.size()) : "";
+    if (!cut.empty()) {
+        // Its music points would still come, at the whole song's times.
+        report.error(module_path, "the file is cut short: its " + std::to_string(song.size()) +
+                                      " bytes end before " + cut +
+                                      ", which the show would play as silence; copy or save the "
+                                      "whole song again");
+        platform::sound_free_module(module);
         platform::sound_close();
         return;
     }

@@ -40,6 +40,15 @@ struct CheckReport {
 // "ENTRY[:LINE]: error|warning: what"
 std::string describe(const Finding& finding);
 
+// The report as `qvres check` prints it: the notes, the findings, and a
+// last line that counts them ("qvres check: 1 error, 0 warnings").
+std::string report_text(const CheckReport& report);
+
+// What `qvres pack` says after packing `archive`, one finding a line: every
+// warning, and when the show could not run it at all, its first errors and a
+// line that counts them (check names them all).
+std::string pack_findings(const CheckReport& report, const std::string& archive);
+
 // The entries as the show would read them: every entry the show opens is
 // there and holds its kind's layout, the button sprites hold 0 to 10 with a
 // cursor that fits, the logo fits, the texts suit the viewer and the
@@ -58,8 +67,10 @@ std::vector<MadeEntry> archive_entries(const IRESFILE& archive, CheckReport& rep
 // Loads the song as the show's sound kit does and runs the opening's fades
 // and music waits against it in the emulated machine's time, as the headless
 // show runs them: the time each point is reached is a note, a point the song
-// never reaches an error naming the wait.  Uses the process's emulated
-// machine and sound kit: call it once, with nothing else running.
+// never reaches an error naming the wait.  A song whose file is cut short,
+// its patterns or samples past the end, is an error (and its points are not
+// timed).  Uses the process's emulated machine and sound kit, with nothing
+// else running: each call sets them up afresh and closes them.
 void check_music(const std::string& module_path, CheckReport& report);
 
 } // namespace qvtools

@@ -20,6 +20,14 @@ std::string size_of(const platform::IndexedPng& png) {
     return std::to_string(png.width) + "x" + std::to_string(png.height);
 }
 
+// The colours the picture was drawn with, and which of them it uses.
+void keep_drawn_colours(const platform::IndexedPng& png, Converted& out) {
+    out.drawn_colours = pal_from_png_palette(png.palette);
+    out.colours_used.assign(256, 0);
+    for (const std::uint8_t index : png.pixels)
+        out.colours_used[index] = 1;
+}
+
 } // namespace
 
 bool convert_picture(const ConversionInput& in, Converted& out, std::string& error) {
@@ -33,6 +41,7 @@ bool convert_picture(const ConversionInput& in, Converted& out, std::string& err
     }
     // A .raw is the bitmap's pixels with no header: exactly the PNG's rows.
     out.bytes = png.pixels;
+    keep_drawn_colours(png, out);
     return true;
 }
 
@@ -81,6 +90,7 @@ bool convert_logo(const ConversionInput& in, Converted& out, std::string& error)
         error = path + ": " + error;
         return false;
     }
+    keep_drawn_colours(png, out);
     return true;
 }
 

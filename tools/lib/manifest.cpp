@@ -160,7 +160,7 @@ bool make_manifest_entries(const std::filesystem::path& manifest, std::vector<Ma
         ConversionInput in{line, {}};
         for (const std::string& s : line.sources)
             in.sources.push_back(base / s);
-        MadeEntry made{line.line_number, line.name, {}};
+        MadeEntry made{line.line_number, line.name, {}, line.sources};
         if (!kind->convert(in, made.converted, error)) {
             refuse(error);
             continue;

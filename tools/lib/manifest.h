@@ -36,6 +36,13 @@ struct ConversionInput {
 struct Converted {
     Bytes bytes;
     std::uint32_t aux = 0;
+    // An entry made from one picture (a .raw, a logo): the colours of that
+    // PNG as 6-bit levels (768 bytes), and a flag for each of the 256 that
+    // its pixels use; empty for other entries.  What the picture looked like
+    // where it was drawn, which `qvres check` holds against the palette the
+    // show shows it under.
+    Bytes drawn_colours = {};
+    Bytes colours_used = {};
 };
 
 // Makes an entry's bytes from its sources; false with the reason in error.
@@ -66,6 +73,7 @@ struct MadeEntry {
     int line_number;
     std::string name;
     Converted converted;
+    std::vector<std::string> sources = {}; // as the manifest line names them
 };
 
 // Reads the manifest and makes the entry of every line it can, in manifest

@@ -87,17 +87,29 @@ std::vector<std::filesystem::path> pack_inputs(const std::filesystem::path& mani
 }
 
 int pack_on_change(const std::filesystem::path& manifest, const std::filesystem::path& archive,
-                   const std::function<void()>& pack) {
+                   const PackWatchWork& work) {
     sigset_t waiting;
     catch_stop_signals(waiting);
-    platform::FileChanges changes;
-    if (!changes.ok()) {
+    // The sources and the song are watched apart, since a change to each
+    // calls for its own work.
+    platform::FileChanges sources, song;
+    if (!sources.ok() || !song.ok()) {
         std::fprintf(stderr, "qvres: cannot watch for changes: %s\n", std::strerror(errno));
         return 1;
     }
+    const auto watch = [](platform::FileChanges& changes,
+                          const std::vector<std::filesystem::path>& files) {
+        // A folder that cannot be watched is said, and the rest watched.
+        std::string error;
+        if (!changes.watch(files, error)) {
+            for (std::size_t at = 0, end; at < error.size(); at = end + 1) {
+                end = std::min(error.find('\n', at), error.size());
+                std::fprintf(stderr, "qvres: %s\n", error.substr(at, end - at).c_str());
+            }
+        }
+    };
     // What the pack reads, less what it writes: packing must not start
-    // itself again.  A folder that cannot be watched is said, and the rest
-    // watched.
+    // itself again.
     const std::filesystem::path written = same_file(archive);
     const auto watch_inputs = [&] {
         std::vector<std::filesystem::path> inputs = pack_inputs(manifest);
@@ -105,29 +117,33 @@ int pack_on_change(const std::filesystem::path& manifest, const std::filesystem:
             std::remove_if(inputs.begin(), inputs.end(),
                            [&](const std::filesystem::path& p) { return same_file(p) == written; }),
             inputs.end());
-        std::string error;
-        if (!changes.watch(inputs, error)) {
-            for (std::size_t at = 0, end; at < error.size(); at = end + 1) {
-                end = std::min(error.find('\n', at), error.size());
-                std::fprintf(stderr, "qvres: %s\n", error.substr(at, end - at).c_str());
-            }
-        }
+        watch(sources, inputs);
         return inputs.size();
     };
-    // Watched before the first pack: a change while it runs is not lost.
+    const auto check_song = [&] {
+        std::fflush(stdout);
+        work.check_song();
+    };
+    // Watched before the first pack and check: a change while they run is
+    // not lost.  The song is watched there or not: one saved later is
+    // checked too.
     watch_inputs();
-    pack();
-    std::fprintf(stdout, "qvres: watching %zu files for changes (Ctrl+C to stop)\n",
-                 watch_inputs());
+    watch(song, {work.song});
+    work.pack();
+    std::error_code ec;
+    if (std::filesystem::exists(work.song, ec)) check_song();
+    std::fprintf(stdout, "qvres: watching %zu files and the song %s for changes (Ctrl+C to stop)\n",
+                 watch_inputs(), work.song.c_str());
     std::fflush(stdout);
 
     while (!stop_requested) {
         timespec timeout{};
-        const int wait_ms = platform::poll_timeout(Clock::now(), changes.due());
+        const auto now = Clock::now();
+        const int wait_ms = platform::poll_timeout(now, std::min(sources.due(), song.due()));
         timeout.tv_sec = time_t(wait_ms / 1000);
         timeout.tv_nsec = long(wait_ms % 1000) * 1000000;
-        pollfd p{changes.fd(), POLLIN, 0};
-        const int n = ::ppoll(&p, 1, wait_ms < 0 ? nullptr : &timeout, &waiting);
+        pollfd p[] = {{sources.fd(), POLLIN, 0}, {song.fd(), POLLIN, 0}};
+        const int n = ::ppoll(p, 2, wait_ms < 0 ? nullptr : &timeout, &waiting);
         if (n < 0 && errno != EINTR) {
             std::fprintf(stderr, "qvres: watching failed: %s\n", std::strerror(errno));
             return 1;
@@ -135,13 +151,22 @@ int pack_on_change(const std::filesystem::path& manifest, const std::filesystem:
         if (stop_requested) break;
         // A folder of sources that went away counts as a change: the pack
         // that follows says what is missing, and watches again what it can.
-        if (n > 0) changes.read(Clock::now());
+        if (n > 0) {
+            sources.read(Clock::now());
+            song.read(Clock::now());
+        }
         std::string changed;
-        if (changes.settled(Clock::now(), changed)) {
+        if (sources.settled(Clock::now(), changed)) {
             std::fprintf(stdout, "qvres: %s changed; packing again\n", changed.c_str());
             std::fflush(stdout);
-            pack();
+            work.pack();
             watch_inputs();
+        }
+        if (song.settled(Clock::now(), changed)) {
+            std::fprintf(stdout, "qvres: %s changed; checking the song\n", changed.c_str());
+            check_song();
+            // Its folder watched again, should it have gone and come back.
+            if (song.folder_gone()) watch(song, {work.song});
         }
     }
     std::fprintf(stdout, "qvres: watching ends\n");

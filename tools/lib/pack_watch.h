@@ -19,16 +19,27 @@ namespace qvtools {
 // once mended it is read again.
 std::vector<std::filesystem::path> pack_inputs(const std::filesystem::path& manifest);
 
-// Calls `pack` (one whole pack, which says itself how it went), then again
+// What the watch does, each of which says itself how it went: one whole
+// pack, and a check of the song that plays beside the archive.
+struct PackWatchWork {
+    std::function<void()> pack;
+    std::filesystem::path song; // the song beside the archive (module.qvr), there or not
+    std::function<void()> check_song;
+};
+
+// Calls `pack`, and `check_song` when the song is there; then packs again
 // each time one of pack_inputs(manifest) is written, replaced, touched or
-// removed: a burst of changes (an editor's several writes, a generator's
-// many files) counts once, FileChanges::settle after its last.  The inputs are listed
-// again after every pack, so a source the manifest names anew is watched
-// too; `archive`, what the pack writes, is never watched, even when the
-// manifest names it.  Ends on SIGINT or SIGTERM, never inside a pack, and
-// returns 0 (1 when the kernel cannot watch).  What it does is said on
-// standard output, what goes wrong on standard error.
+// removed, and checks the song again each time it is: a burst of changes
+// (an editor's several writes, a generator's many files) counts once,
+// FileChanges::settle after its last.  The inputs are listed again after
+// every pack, so a source the manifest names anew is watched too;
+// `archive`, what the pack writes, is never watched, even when the manifest
+// names it.  The song is no source of the archive: its change checks it and
+// packs nothing, a source's change packs and checks no song.  Ends on
+// SIGINT or SIGTERM, never inside a pack or a check, and returns 0 (1 when
+// the kernel cannot watch).  What it does is said on standard output, what
+// goes wrong on standard error.
 int pack_on_change(const std::filesystem::path& manifest, const std::filesystem::path& archive,
-                   const std::function<void()>& pack);
+                   const PackWatchWork& work);
 
 } // namespace qvtools

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
+#include "tools/lib/s3m_layout.h"
+
 namespace s3m {
 
 namespace {
 
-constexpr std::size_t header_size = 0x60;
-constexpr std::size_t instrument_header_size = 0x50;
 constexpr std::uint16_t tracker_version = 0x1320; // ST3.20
 constexpr std::uint16_t unsigned_samples = 2;
 constexpr std::uint8_t pan_table_present = 252;
@@ -75,17 +75,17 @@ void write_pattern(Bytes& out, const Pattern& pattern) {
         for (int ch = 0; ch < pattern.channels; ++ch) {
             const Cell& c = pattern.at(row, ch);
             std::uint8_t what = std::uint8_t(ch);
-            if (c.note != no_note || c.instrument != 0) what |= 0x20;
-            if (c.volume != no_volume) what |= 0x40;
-            if (c.effect != 0) what |= 0x80;
-            if ((what & 0xE0) == 0) continue;
+            if (c.note != no_note || c.instrument != 0) what |= cell_note;
+            if (c.volume != no_volume) what |= cell_volume;
+            if (c.effect != 0) what |= cell_effect;
+            if ((what & (cell_note | cell_volume | cell_effect)) == 0) continue;
             out.u8(what);
-            if (what & 0x20) {
+            if (what & cell_note) {
                 out.u8(c.note);
                 out.u8(c.instrument);
             }
-            if (what & 0x40) out.u8(c.volume > 64 ? 64 : c.volume);
-            if (what & 0x80) {
+            if (what & cell_volume) out.u8(c.volume > 64 ? 64 : c.volume);
+            if (what & cell_effect) {
                 out.u8(c.effect >= 'A' && c.effect <= 'Z' ? std::uint8_t(c.effect - 'A' + 1) : 0);
                 out.u8(c.param);
             }
@@ -157,7 +157,7 @@ std::vector<std::uint8_t> write_s3m(const Song& song) {
         if (para > 0xFFFF) return {};
         out.put_u16(instrument_pointers + 2 * i, std::uint16_t(para));
         std::size_t start = out.data.size();
-        out.u8(1); // PCM sample
+        out.u8(sample_kind); // PCM sample
         out.text(ins.name, 12);
         data_pointer_at.push_back(out.data.size());
         out.zeros(3); // sample data paragraph, filled in below

@@ -27,6 +27,7 @@
 #include "tools/lib/manifest.h"
 #include "tools/lib/pack_watch.h"
 #include "tools/lib/site.h"
+#include "tools/lib/starter.h"
 
 namespace {
 
@@ -145,15 +146,9 @@ int cmd_pack(const std::string& path, const std::string& manifest) {
         return 1;
     }
     std::printf("packed %zu entries into %s\n", writer.entries().size(), path.c_str());
-    // What the show would show wrongly; whether it can run at all is check's.
     CheckReport report;
     check_entries(entries, report);
-    for (const Finding& f : report.findings)
-        if (!f.error) std::fprintf(stderr, "%s\n", describe(f).c_str());
-    if (report.errors() > 0)
-        std::fprintf(stderr,
-                     "qvres: the show cannot run %s as it is: qvres check %s names %d error%s\n",
-                     path.c_str(), path.c_str(), report.errors(), report.errors() == 1 ? "" : "s");
+    std::fputs(pack_findings(report, path).c_str(), stderr);
     return 0;
 }
 
@@ -230,13 +225,7 @@ int cmd_check(const std::string& path, std::string module_path) {
     else
         check_music(module_path, report);
 
-    for (const std::string& note : report.notes)
-        std::printf("%s\n", note.c_str());
-    for (const Finding& f : report.findings)
-        std::printf("%s\n", describe(f).c_str());
-    std::printf("qvres check: %d error%s, %d warning%s\n", report.errors(),
-                report.errors() == 1 ? "" : "s", report.warnings(),
-                report.warnings() == 1 ? "" : "s");
+    std::fputs(report_text(report).c_str(), stdout);
     return report.errors() > 0 ? 1 : 0;
 }
 
@@ -337,9 +326,17 @@ int main(int argc, char** argv) {
     check->add_option("FILE", archive, "archive, or manifest (checked without writing)")
         ->required();
     std::string module_path;
-    check->add_option("--module", module_path,
-                      "the song to run the opening's music points against (default: "
-                      "module.qvr beside FILE, when it is there)");
+    check
+        ->add_option("--module", module_path,
+                     "a song file (an S3M module) to check and run the opening's music points "
+                     "against (default: module.qvr beside FILE, when it is there)")
+        ->type_name("SONG");
+
+    auto* make_new = app.add_subcommand(
+        "new", "Write an editable copy of the demo show into DIR: its manifest, every source "
+               "the manifest names (pictures as PNG, texts, the font source and sheet, the "
+               "logo) and the song, which pack to the demo show byte for byte");
+    make_new->add_option("DIR", dir, "a new or empty folder (nothing is written over)")->required();
 
     auto* verify = app.add_subcommand("verify", "Check that every entry inflates to exactly "
                                                 "its size (status 0), else name the bad ones "
@@ -381,16 +378,26 @@ int main(int argc, char** argv) {
     if (cat->parsed()) return cmd_cat(archive, name);
     if (extract->parsed()) return cmd_extract(archive, dir, png_views);
     if (pack->parsed() && pack_watch) {
-        return pack_on_change(manifest, archive, [&] {
+        PackWatchWork work;
+        work.pack = [&] {
             if (cmd_pack(archive, manifest) != 0)
                 std::fprintf(stderr, "qvres: %s is left as it was; watching goes on\n",
                              archive.c_str());
             std::fflush(stdout);
             std::fflush(stderr);
-        });
+        };
+        work.song = std::filesystem::path(archive).parent_path() / ::module_file;
+        work.check_song = [&] {
+            CheckReport report;
+            check_music(work.song.string(), report);
+            std::fputs(report_text(report).c_str(), stdout);
+            std::fflush(stdout);
+        };
+        return pack_on_change(manifest, archive, work);
     }
     if (pack->parsed()) return cmd_pack(archive, manifest);
     if (check->parsed()) return cmd_check(archive, module_path);
+    if (make_new->parsed()) return new_show(dir);
     if (site->parsed()) {
         site_request.executable = platform::executable_path();
         return make_site(site_request);
