@@ -854,9 +854,11 @@
     // whether the site has changed: a new one takes its place, and the next
     // visit has the new files.
     if ('serviceWorker' in navigator && document.querySelector('link[rel="manifest"]'))
-      navigator.serviceWorker.register(new URL('service-worker.js', here))
-        .then((registration) => registration.update())
-        .catch((e) => console.warn('quorvane: this site will not work offline: ' + (e.message || e)));
+      navigator.serviceWorker.register(new URL('service-worker.js', here)).then(
+        // Without the server (offline) there is nothing to ask: the kept
+        // site goes on, and the next visit asks again.
+        (registration) => registration.update().catch(() => {}),
+        (e) => console.warn('quorvane: this site will not work offline: ' + (e.message || e)));
   }
 
   load().catch(failed);
