@@ -164,7 +164,8 @@ if (typeof document !== 'undefined') (function () {
   touchNote.textContent = touchDevice ? 'Tap to click \u00b7 press and hold for a right click (back)' : '';
 
   // The largest 4:3 rectangle in the show's area, centred: the window's own
-  // rule (platform/services/window_layout.cpp), in whole pixels.
+  // rule (fit_four_by_three, platform/services/window_layout.cpp), in whole
+  // pixels; tests/web/page_rules.test.mjs checks that the two agree.
   function fit(w, h) {
     if (w <= 0 || h <= 0) return { x: 0, y: 0, w: 0, h: 0 };
     const r = w * 3 >= h * 4 ? { w: Math.floor(h * 4 / 3), h } : { w, h: Math.floor(w * 3 / 4) };
@@ -420,7 +421,15 @@ if (typeof document !== 'undefined') (function () {
   }
   fullButton.addEventListener('click', (e) => { e.stopPropagation(); toggleFullScreen(); root.focus(); });
 
+  // The show's keyboard: the named keys and the printable characters, as
+  // the window has them (platform/services/key_table.h);
+  // tests/web/page_rules.test.mjs checks that the two agree.
   const namedKeys = { Enter: 13, Escape: 27, Backspace: 8, Tab: 9 };
+  function keyCode(key) {
+    if (Object.hasOwn(namedKeys, key)) return namedKeys[key];
+    const c = key.length === 1 ? key.charCodeAt(0) : 0;
+    return c >= 0x20 && c < 0x7f ? c : undefined;
+  }
   root.addEventListener('keydown', (e) => {
     if (e.key === 'F11') {
       // Where the browser lets the page have it; elsewhere it is the
@@ -439,11 +448,7 @@ if (typeof document !== 'undefined') (function () {
       return;
     }
     if (status.state !== 'running' || e.ctrlKey || e.metaKey || e.altKey) return;
-    let code = namedKeys[e.key];
-    if (code === undefined && e.key.length === 1) {
-      const c = e.key.charCodeAt(0);
-      if (c >= 0x20 && c < 0x7f) code = c;
-    }
+    const code = keyCode(e.key);
     if (code !== undefined) {
       queue([3, code]);
       e.preventDefault();
@@ -878,9 +883,11 @@ if (typeof document !== 'undefined') (function () {
     // whether the site has changed: a new one takes its place, and the next
     // visit has the new files.
     if ('serviceWorker' in navigator && document.querySelector('link[rel="manifest"]'))
-      navigator.serviceWorker.register(new URL('service-worker.js', here))
-        .then((registration) => registration.update())
-        .catch((e) => console.warn('quorvane: this site will not work offline: ' + (e.message || e)));
+      navigator.serviceWorker.register(new URL('service-worker.js', here)).then(
+        // Without the server (offline) there is nothing to ask: the kept
+        // site goes on, and the next visit asks again.
+        (registration) => registration.update().catch(() => {}),
+        (e) => console.warn('quorvane: this site will not work offline: ' + (e.message || e)));
   }
 
   load().catch(failed);

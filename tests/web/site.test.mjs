@@ -1,21 +1,23 @@
 // Sites that `qvres site` writes, in a real Chromium, with the fixture show:
 // the one-file form opened from disk (file://) plays to the menu with its
-// music; a site visited once plays again with its server gone; a new site
-// at the same address replaces the old one's files; and the plain site
-// opened from disk says what to do instead.
+// music and opens a text on a click; a site visited once plays again with
+// its server gone; a new site at the same address replaces the old one's
+// files; and the plain site opened from disk says what to do instead.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, statSync } from 'node:fs';
+import { mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 
 import { serve } from '../../scripts/web_serve.mjs';
 import {
-  launchChromium, nativeMenu, openPage, playsToTheMenu, removeScratch, scratch, waitState,
-  writeFixtureShow, writeSite,
+  launchChromium, nativeMenu, openPage, pagePoint, playsToTheMenu, readFrames, readIndexedPng,
+  removeScratch, runNative, scratch, waitForPicture, waitState, writeFixtureShow, writeSite,
 } from './support.mjs';
 
-let work, fixture, browser, menu;
+let work, fixture, browser, menu, viewer;
+// Where the fixture's first menu entry lies (its band of rows).
+const entry = { x: 160, y: 40 };
 
 before(async () => {
   work = scratch();
@@ -23,6 +25,15 @@ before(async () => {
   mkdirSync(fixture);
   writeFixtureShow(fixture);
   menu = nativeMenu(work, fixture);
+  // The native program's picture after a click on the first entry, once
+  // the menu is up.
+  const script = join(work, 'click.txt');
+  writeFileSync(script, `11000 move ${entry.x} ${entry.y}\n11500 click left\n`);
+  const capture = join(work, 'click-capture');
+  const r = runNative(work, ['--data', fixture, '--script', script, '--capture', capture, '--max-time', '14']);
+  assert.equal(r.status, 3, r.stderr);
+  const last = readFrames(capture).pop();
+  viewer = readIndexedPng(join(capture, String(last.frame).padStart(6, '0') + '.png')).rgba;
   browser = await launchChromium(join(work, 'profile'));
 });
 
@@ -31,7 +42,7 @@ after(async () => {
   if (work) removeScratch(work);
 });
 
-test('the one-file form opens from disk and plays to the menu with its music', { timeout: 90000 }, async (t) => {
+test('the one-file form opens from disk and plays to the menu with its music, taking input', { timeout: 90000 }, async (t) => {
   const file = join(work, 'one', 'fixture.html');
   const said = writeSite(fixture, file);
   assert.match(said, /fixture\.html: .* MB, one file/);
@@ -43,6 +54,11 @@ test('the one-file form opens from disk and plays to the menu with its music', {
   const requests = [];
   page.on('request', (r) => { if (!/^(data|blob):/.test(r.url())) requests.push(r.url()); });
   await playsToTheMenu(page, menu);
+  // Input: a click on the first entry opens its text, as in the native program.
+  const p = await pagePoint(page, entry.x, entry.y);
+  await page.mouse.move(p.x, p.y);
+  await page.mouse.click(p.x, p.y);
+  await waitForPicture(page, viewer, "the first entry's text");
   assert.deepEqual(requests, []);
   assert.deepEqual(problems, []);
   await page.close();
