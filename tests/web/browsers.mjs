@@ -162,11 +162,29 @@ async function openWebKit(width, height) {
     throw e;
   }
   const w = new Window('webkit');
-  // MiniBrowser's own bar takes some of the window: size the page's area.
+  // MiniBrowser's own bar takes some of the window: size the page's area,
+  // and wait until the page has it (a window resizes a moment later).
+  const inner = () => session.executeScript('return [innerWidth, innerHeight]');
+  let bars = null;
   const resize = async (w2, h2) => {
-    await session.manage().window().setRect({ width: w2, height: h2 });
-    const inner = await session.executeScript('return [innerWidth, innerHeight]');
-    await session.manage().window().setRect({ width: 2 * w2 - inner[0], height: 2 * h2 - inner[1] });
+    if (!bars) {
+      await session.manage().window().setRect({ width: w2, height: h2 });
+      let seen = await inner();
+      for (let i = 0; i < 40; ++i) {
+        await sleep(50);
+        const now = await inner();
+        if (now[0] === seen[0] && now[1] === seen[1] && i >= 4) break;
+        seen = now;
+      }
+      const rect = await session.manage().window().getRect();
+      bars = [rect.width - seen[0], rect.height - seen[1]];
+    }
+    await session.manage().window().setRect({ width: w2 + bars[0], height: h2 + bars[1] });
+    for (let i = 0; i < 40; ++i) {
+      const now = await inner();
+      if (now[0] === w2 && now[1] === h2) break;
+      await sleep(50);
+    }
   };
   const actions = () => session.actions({ async: true });
   const buttons = { left: Button.LEFT, right: Button.RIGHT, middle: Button.MIDDLE };
