@@ -65,7 +65,7 @@ esac
 cmake --preset default >/dev/null
 targets=(quorvane_res qv_module qvres)
 # The tests and the figures compare the page with the native program.
-[[ $mode == --test || $mode == --figures ]] && targets+=(quorvane qv_web_fixture qv_web_gain_table)
+[[ $mode == --test || $mode == --figures ]] && targets+=(quorvane qv_web_fixture qv_web_gain_table qv_web_page_rules)
 cmake --build --preset default -j2 --target "${targets[@]}"
 
 ./scripts/web_libs.sh

@@ -137,7 +137,8 @@
   touchNote.textContent = touchDevice ? 'Tap to click \u00b7 press and hold for a right click (back)' : '';
 
   // The largest 4:3 rectangle in the show's area, centred: the window's own
-  // rule (platform/services/window_layout.cpp), in whole pixels.
+  // rule (fit_four_by_three, platform/services/window_layout.cpp), in whole
+  // pixels; tests/web/page_rules.test.mjs checks that the two agree.
   function fit(w, h) {
     if (w <= 0 || h <= 0) return { x: 0, y: 0, w: 0, h: 0 };
     const r = w * 3 >= h * 4 ? { w: Math.floor(h * 4 / 3), h } : { w, h: Math.floor(w * 3 / 4) };
@@ -396,7 +397,15 @@
   }
   fullButton.addEventListener('click', (e) => { e.stopPropagation(); toggleFullScreen(); root.focus(); });
 
+  // The show's keyboard: the named keys and the printable characters, as
+  // the window has them (platform/services/key_table.h);
+  // tests/web/page_rules.test.mjs checks that the two agree.
   const namedKeys = { Enter: 13, Escape: 27, Backspace: 8, Tab: 9 };
+  function keyCode(key) {
+    if (Object.hasOwn(namedKeys, key)) return namedKeys[key];
+    const c = key.length === 1 ? key.charCodeAt(0) : 0;
+    return c >= 0x20 && c < 0x7f ? c : undefined;
+  }
   root.addEventListener('keydown', (e) => {
     if (e.key === 'F11') {
       // Where the browser lets the page have it; elsewhere it is the
@@ -415,11 +424,7 @@
       return;
     }
     if (status.state !== 'running' || e.ctrlKey || e.metaKey || e.altKey) return;
-    let code = namedKeys[e.key];
-    if (code === undefined && e.key.length === 1) {
-      const c = e.key.charCodeAt(0);
-      if (c >= 0x20 && c < 0x7f) code = c;
-    }
+    const code = keyCode(e.key);
     if (code !== undefined) {
       queue([3, code]);
       e.preventDefault();

@@ -28,7 +28,8 @@ std::unique_ptr<ShowHost> open_headless(const HostStart& start, int& status, std
 
 } // namespace
 
-const HostKind HeadlessHost::kind{true, &open_headless};
+const HostKind HeadlessHost::kind{{.scripted_input = true, .wav = true, .recording = true},
+                                  &open_headless};
 
 HeadlessHost::HeadlessHost(InputSource* input, Ticks max_time, std::string program)
     : input_(input), max_time_(max_time), program_(std::move(program)) {}

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,123 +106,184 @@ int refuse(const std::string& program, const std::string& message, int status = 
     return status;
 }
 
-} // namespace
+// A run that cannot be, whatever the show: a row each, looked at in order.
+struct Refusal {
+    bool (*applies)(const HostOptions& options, const HostKind& kind);
+    const char* message;
+};
 
-void set_builtin_tour(InputSource* tour) {
-    builtin_tour = tour;
-}
+constexpr Refusal refusals[] = {
+    {[](const HostOptions& o, const HostKind&) { return o.record_size_given && o.record.empty(); },
+     "--record-size needs --record"},
+    {[](const HostOptions& o, const HostKind& k) {
+         return !o.record.empty() && !k.allows.recording;
+     },
+     "--record needs --headless"},
+    {[](const HostOptions& o, const HostKind& k) {
+         return !o.script.empty() && !k.allows.scripted_input;
+     },
+     "--script needs --headless (a window takes its input from you)"},
+    {[](const HostOptions& o, const HostKind& k) { return !o.audio_out.empty() && !k.allows.wav; },
+     "--audio-out needs --headless"},
+    {[](const HostOptions& o, const HostKind& k) { return o.watch && !k.rerun; },
+     "--watch needs the window: a headless run ends by itself; run it again after a change"},
+};
 
-void set_show_archive(const char* name) {
-    show_archive = name ? name : "";
-}
-
-int run_host(int argc, char** argv, ShowEntry entry) {
-    const std::string program = program_name(argc, argv);
+// One run of the program, as its steps build it up.
+struct Run {
+    int argc = 0;
+    char** argv = nullptr;
+    ShowEntry entry = nullptr;
+    std::string program;
     HostOptions options;
     std::vector<char*> show_args;
+    const HostKind* kind = nullptr;
+    std::string start_dir; // the caller's folder, before --data moves us
+    std::unique_ptr<ScriptSource> script;
+    std::unique_ptr<ShowHost> host;
+    std::unique_ptr<Recording> recording;
+    std::unique_ptr<CaptureSink> capture;
+};
+
+// A step of the run: nothing to go on to the next, or the program's exit
+// status.  Each part is made only when those before it were: a failure
+// leaves with what was made closed by its own destructor, and the show
+// unstarted.
+using Step = std::optional<int> (*)(Run& run);
+
+std::optional<int> read_options(Run& run) {
     std::string error;
-    if (!parse_host_options(argc, argv, options, show_args, error)) {
-        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program.c_str(), error.c_str(),
-                     program.c_str());
+    if (!parse_host_options(run.argc, run.argv, run.options, run.show_args, error)) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", run.program.c_str(), error.c_str(),
+                     run.program.c_str());
         return 2;
     }
-    if (options.help) {
-        std::fputs(host_usage(program).c_str(), stdout);
+    if (run.options.help) {
+        std::fputs(host_usage(run.program).c_str(), stdout);
         return 0;
     }
-    if (options.version) {
-        std::printf("%s %s\n", program.c_str(), QV_VERSION);
+    if (run.options.version) {
+        std::printf("%s %s\n", run.program.c_str(), QV_VERSION);
         return 0;
     }
-    const HostKind& kind = chosen_host(options);
-    set_host_takes_parameters(kind.takes_parameters);
-    if (options.record_size_given && options.record.empty())
-        return refuse(program, "--record-size needs --record");
-    if (!kind.virtual_time && !options.record.empty())
-        return refuse(program, "--record needs --headless");
-    if (!kind.virtual_time && !options.script.empty())
-        return refuse(program, "--script needs --headless (a window takes its input from you)");
-    if (!kind.virtual_time && !options.audio_out.empty())
-        return refuse(program, "--audio-out needs --headless");
-    if (!kind.rerun && options.watch)
-        return refuse(program, "--watch needs the window: a headless run ends by itself; run it "
-                               "again after a change");
+    return {};
+}
 
-    // Paths on the command line are the caller's, before --data moves us.
+std::optional<int> choose_host(Run& run) {
+    run.kind = &chosen_host(run.options);
+    set_host_takes_parameters(run.kind->takes_parameters);
+    for (const Refusal& r : refusals)
+        if (r.applies(run.options, *run.kind)) return refuse(run.program, r.message);
+    return {};
+}
+
+// Paths on the command line are the caller's, before --data moves us.
+std::optional<int> take_paths(Run& run) {
     std::error_code cwd_error;
-    const std::string start_dir = std::filesystem::current_path(cwd_error).string();
-    options.capture = absolute(options.capture);
-    options.audio_out = absolute(options.audio_out);
-    options.record = absolute(options.record);
+    run.start_dir = std::filesystem::current_path(cwd_error).string();
+    run.options.capture = absolute(run.options.capture);
+    run.options.audio_out = absolute(run.options.audio_out);
+    run.options.record = absolute(run.options.record);
+    return {};
+}
 
-    // The parts, each made only when those before it were: a failure leaves
-    // with what was made closed by its own destructor, and the show unstarted.
-    std::unique_ptr<ScriptSource> script;
-    if (!options.script.empty()) {
-        std::vector<ScriptEvent> events;
-        if (!load_script(options.script, events, error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 2;
-        }
-        script = std::make_unique<ScriptSource>(std::move(events));
+std::optional<int> load_script_file(Run& run) {
+    if (run.options.script.empty()) return {};
+    std::vector<ScriptEvent> events;
+    std::string error;
+    if (!load_script(run.options.script, events, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
     }
-    // Before anything is opened or shown: a show that cannot be found ends here.
-    if (!options.data.empty() || !show_archive.empty()) {
-        const std::string folder =
-            find_data_folder({options.data, show_archive, start_dir, executable_path()}, error);
-        if (folder.empty()) {
-            std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
-            return options.data.empty() ? 1 : 2;
-        }
-        if (::chdir(folder.c_str()) != 0) return refuse(program, "cannot enter " + folder);
+    run.script = std::make_unique<ScriptSource>(std::move(events));
+    return {};
+}
+
+// Before anything is opened or shown: a show that cannot be found ends here.
+std::optional<int> enter_data_folder(Run& run) {
+    if (run.options.data.empty() && show_archive.empty()) return {};
+    std::string error;
+    const std::string folder =
+        find_data_folder({run.options.data, show_archive, run.start_dir, executable_path()}, error);
+    if (folder.empty()) {
+        std::fprintf(stderr, "%s: %s\n", run.program.c_str(), error.c_str());
+        return run.options.data.empty() ? 1 : 2;
     }
-    if (!options.capture.empty() && !CaptureSink::check_folder(options.capture, error))
-        return refuse(program, error);
-    if (!options.start_at.empty()) {
-        const ShowAuthoring& show = show_authoring();
-        if (!show.check_start_point)
-            return refuse(program, "--start-at: this show has no points to start at");
-        if (!show.check_start_point(options.start_at.c_str(), error))
-            return refuse(program, "--start-at " + error);
-    }
-    // The program started with --watch only watches; the show runs in a
-    // process of its own, started again after each change.
-    if (options.watch && !rerun_child()) {
-        if (show_authoring().data_files.empty())
-            return refuse(program, "--watch: this show names no files to watch");
-        RerunStart watch{std::vector<std::string>(argv, argv + argc), program, start_dir,
-                         std::filesystem::current_path(cwd_error).string(),
-                         show_authoring().data_files};
-        return kind.rerun(watch);
-    }
-    mouse_set_installed(!options.no_mouse);
-    const HostStart start{options, script ? script.get() : builtin_tour, program, start_dir};
+    if (::chdir(folder.c_str()) != 0) return refuse(run.program, "cannot enter " + folder);
+    return {};
+}
+
+std::optional<int> check_capture_folder(Run& run) {
+    std::string error;
+    if (!run.options.capture.empty() && !CaptureSink::check_folder(run.options.capture, error))
+        return refuse(run.program, error);
+    return {};
+}
+
+std::optional<int> check_start_point(Run& run) {
+    if (run.options.start_at.empty()) return {};
+    const ShowAuthoring& show = show_authoring();
+    if (!show.check_start_point)
+        return refuse(run.program, "--start-at: this show has no points to start at");
+    std::string error;
+    if (!show.check_start_point(run.options.start_at.c_str(), error))
+        return refuse(run.program, "--start-at " + error);
+    return {};
+}
+
+// The program started with --watch only watches; the show runs in a
+// process of its own, started again after each change.
+std::optional<int> rerun_on_watch(Run& run) {
+    if (!run.options.watch || rerun_child()) return {};
+    if (show_authoring().data_files.empty())
+        return refuse(run.program, "--watch: this show names no files to watch");
+    std::error_code cwd_error;
+    const RerunStart rerun{std::vector<std::string>(run.argv, run.argv + run.argc), run.program,
+                           run.start_dir, std::filesystem::current_path(cwd_error).string(),
+                           show_authoring().data_files};
+    return run.kind->rerun(rerun);
+}
+
+std::optional<int> open_host(Run& run) {
+    mouse_set_installed(!run.options.no_mouse);
+    const HostStart start{run.options, run.script ? run.script.get() : builtin_tour, run.program,
+                          run.start_dir};
     int status = 2;
-    std::unique_ptr<ShowHost> host = kind.open(start, status, error);
-    if (!host) return refuse(program, error, status);
-    std::unique_ptr<Recording> recording;
-    if (!options.record.empty()) {
-        recording =
-            open_recording(options.record, RecordSize{options.record_width, options.record_height},
-                           sound_sample_rate(), error);
-        if (!recording) return refuse(program, error);
-    }
-    // Last, as it replaces an earlier capture in its folder.
-    std::unique_ptr<CaptureSink> capture;
-    if (!options.capture.empty()) {
-        capture = std::make_unique<CaptureSink>();
-        if (!capture->open(options.capture, error)) return refuse(program, error);
-    }
+    std::string error;
+    run.host = run.kind->open(start, status, error);
+    if (!run.host) return refuse(run.program, error, status);
+    return {};
+}
 
-    // Everything is there: the running show takes the parts on.  Exit work
-    // runs last registered first: the show's own (sound) before the
-    // recording and the capture are finished and the host closed.
+std::optional<int> open_recording_file(Run& run) {
+    if (run.options.record.empty()) return {};
+    std::string error;
+    run.recording = open_recording(run.options.record,
+                                   RecordSize{run.options.record_width, run.options.record_height},
+                                   sound_sample_rate(), error);
+    if (!run.recording) return refuse(run.program, error);
+    return {};
+}
+
+// Last, as it replaces an earlier capture in its folder.
+std::optional<int> open_capture(Run& run) {
+    if (run.options.capture.empty()) return {};
+    std::string error;
+    run.capture = std::make_unique<CaptureSink>();
+    if (!run.capture->open(run.options.capture, error)) return refuse(run.program, error);
+    return {};
+}
+
+// Everything is there: the running show takes the parts on.  Exit work
+// runs last registered first: the show's own (sound) before the recording
+// and the capture are finished and the host closed.
+std::optional<int> run_show(Run& run) {
     Running& r = running();
-    r.program = program;
-    r.script = std::move(script);
-    r.host = std::move(host);
-    r.capture = std::move(capture);
-    r.recording = std::move(recording);
+    r.program = run.program;
+    r.script = std::move(run.script);
+    r.host = std::move(run.host);
+    r.capture = std::move(run.capture);
+    r.recording = std::move(run.recording);
     if (r.recording) sound_set_sample_sink(&record_samples, r.recording.get());
     r.host->start();
     set_clock_host(r.host.get());
@@ -236,13 +298,41 @@ int run_host(int argc, char** argv, ShowEntry entry) {
     }
     install_interrupt_handlers();
 
-    set_start_point(options.start_at);
-    show_args.push_back(nullptr);
-    const int exit_status = entry(int(show_args.size() - 1), show_args.data());
-    if (options.watch) stay_until_rerun(program, show_authoring().data_files);
+    set_start_point(run.options.start_at);
+    run.show_args.push_back(nullptr);
+    const int exit_status = run.entry(int(run.show_args.size() - 1), run.show_args.data());
+    if (run.options.watch) stay_until_rerun(run.program, show_authoring().data_files);
     run_exit_work();
     std::fflush(stdout);
     return exit_status;
+}
+
+// The run, in order.
+constexpr Step steps[] = {
+    &read_options,      &choose_host,          &take_paths,        &load_script_file,
+    &enter_data_folder, &check_capture_folder, &check_start_point, &rerun_on_watch,
+    &open_host,         &open_recording_file,  &open_capture,      &run_show,
+};
+
+} // namespace
+
+void set_builtin_tour(InputSource* tour) {
+    builtin_tour = tour;
+}
+
+void set_show_archive(const char* name) {
+    show_archive = name ? name : "";
+}
+
+int run_host(int argc, char** argv, ShowEntry entry) {
+    Run run;
+    run.argc = argc;
+    run.argv = argv;
+    run.entry = entry;
+    run.program = program_name(argc, argv);
+    for (const Step step : steps)
+        if (const std::optional<int> status = step(run)) return *status;
+    return 0; // the last step always ends the run
 }
 
 } // namespace platform

@@ -44,9 +44,16 @@ struct HostStart {
 
 // A kind of host, as run_host needs to know it before and while opening it.
 struct HostKind {
-    // Runs in virtual time, as fast as it can: the host that --script,
-    // --audio-out and --record need.
-    bool virtual_time;
+    // What a run on this host may ask for besides the show: input from a
+    // script (--script), the music as a WAV file (--audio-out), a recording
+    // (--record).  Each needs a host that runs in virtual time, as fast as
+    // it can and the same every run.
+    struct Allows {
+        bool scripted_input = false;
+        bool wav = false;
+        bool recording = false;
+    };
+    Allows allows;
     // Sets the host up, and the sound kit and keyboard for it, without
     // starting it.  Null, with the exit status and one line in `error`, when
     // it cannot run the show.

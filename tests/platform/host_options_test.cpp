@@ -56,8 +56,11 @@ TEST(HostOptionsTest, ARecordingIsMadeHeadless) {
     const Parsed p = parse({"--record", "show.mp4"});
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_EQ(&chosen_host(p.options), &HeadlessHost::kind);
-    EXPECT_TRUE(HeadlessHost::kind.virtual_time);
-    EXPECT_FALSE(WindowHost::kind.virtual_time);
+    // What each host allows besides the show: all three headless, none in
+    // the window.
+    const HostKind::Allows headless = HeadlessHost::kind.allows, window = WindowHost::kind.allows;
+    EXPECT_TRUE(headless.scripted_input && headless.wav && headless.recording);
+    EXPECT_FALSE(window.scripted_input || window.wav || window.recording);
 }
 
 TEST(HostOptionsTest, TakesEveryHostOptionOffAndLeavesTheRestInOrder) {

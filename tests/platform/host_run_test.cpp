@@ -245,6 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"--script", "@/a-file"},
                 2,
                 "qv_trial: --script needs --headless (a window takes its input from you)\n"},
+        Refusal{{"--audio-out", "@/x.wav"}, 2, "qv_trial: --audio-out needs --headless\n"},
         Refusal{{"--headless", "--script", "@/none.txt"},
                 2,
                 "script: cannot open @/none.txt: No such file or directory\n"},

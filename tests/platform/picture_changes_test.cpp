@@ -18,33 +18,33 @@ struct PictureChangesTest : ::testing::Test {
 };
 
 TEST_F(PictureChangesTest, SeesEachKindOfChangeOnceAndNothingElse) {
-    PictureChanges watch;
-    EXPECT_TRUE(watch.changed()); // the first look always shows
-    EXPECT_FALSE(watch.changed());
+    PictureChanges changes;
+    EXPECT_TRUE(changes.changed()); // the first look always shows
+    EXPECT_FALSE(changes.changed());
 
     // A store straight into mode 13h memory, past every counter.
     display_memory()[320 * 100 + 7] = 42;
-    EXPECT_TRUE(watch.changed());
-    EXPECT_FALSE(watch.changed());
+    EXPECT_TRUE(changes.changed());
+    EXPECT_FALSE(changes.changed());
 
     // The same byte stored again changes nothing on the screen.
     display_memory()[320 * 100 + 7] = 42;
-    EXPECT_FALSE(watch.changed());
+    EXPECT_FALSE(changes.changed());
 
     // A DAC write.
     port_out(vga_port::dac_write_index, 5);
     port_out(vga_port::dac_data, 63);
     port_out(vga_port::dac_data, 0);
     port_out(vga_port::dac_data, 0);
-    EXPECT_TRUE(watch.changed());
-    EXPECT_FALSE(watch.changed());
+    EXPECT_TRUE(changes.changed());
+    EXPECT_FALSE(changes.changed());
 
     // A mode set, then planar writes in mode 12h.
     bios_set_mode(mode_planar16);
-    EXPECT_TRUE(watch.changed());
+    EXPECT_TRUE(changes.changed());
     display_write(10, 0xFF);
-    EXPECT_TRUE(watch.changed());
-    EXPECT_FALSE(watch.changed());
+    EXPECT_TRUE(changes.changed());
+    EXPECT_FALSE(changes.changed());
 }
 
 TEST_F(PictureChangesTest, SeesAStoreAnywhereInModeThirteenMemory) {
@@ -54,20 +54,20 @@ TEST_F(PictureChangesTest, SeesAStoreAnywhereInModeThirteenMemory) {
     for (std::size_t at : {std::size_t(0), std::size_t(1), std::size_t(3), std::size_t(7),
                            std::size_t(8), std::size_t(320 * 100 + 5), last - 7, last - 1, last}) {
         SCOPED_TRACE(at);
-        PictureChanges watch;
-        watch.changed();
+        PictureChanges changes;
+        changes.changed();
         display_memory()[at] ^= 0x80;
-        EXPECT_TRUE(watch.changed());
-        EXPECT_FALSE(watch.changed());
+        EXPECT_TRUE(changes.changed());
+        EXPECT_FALSE(changes.changed());
     }
 }
 
 TEST_F(PictureChangesTest, ForceShowsTheNextLookOnly) {
-    PictureChanges watch;
-    watch.changed();
-    watch.force();
-    EXPECT_TRUE(watch.changed());
-    EXPECT_FALSE(watch.changed());
+    PictureChanges changes;
+    changes.changed();
+    changes.force();
+    EXPECT_TRUE(changes.changed());
+    EXPECT_FALSE(changes.changed());
 }
 
 } // namespace

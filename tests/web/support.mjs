@@ -17,6 +17,7 @@ export const nativeProgram = join(repo, 'build/quorvane');
 export const fixtureWriter = join(repo, 'build/qv_web_fixture');
 export const qvres = join(repo, 'build/qvres');
 export const gainTable = process.env.QV_GAIN_TABLE || join(repo, 'build/qv_web_gain_table');
+export const pageRules = process.env.QV_PAGE_RULES || join(repo, 'build/qv_web_page_rules');
 
 export function scratch() {
   return mkdtempSync(join(tmpdir(), 'qvweb.'));

@@ -8,10 +8,7 @@
 #include "platform/hosts/host.h"
 #include "platform/hosts/host_options.h"
 #include "platform/machine/keyboard.h"
-#include "platform/machine/mouse_driver.h"
 #include "platform/machine/vga.h"
-#include "platform/services/frame_convert.h"
-#include "platform/services/window_layout.h"
 #include "platform/sound/sound_kit.h"
 #include "platform/sound/web/web_devices.h"
 
@@ -62,7 +59,7 @@ std::unique_ptr<ShowHost> open_page(const HostStart& start, int& status, std::st
 
 } // namespace
 
-const HostKind WebHost::kind{false, &open_page, nullptr, false};
+const HostKind WebHost::kind{{}, &open_page, nullptr, false};
 const HostKind& interactive_host = WebHost::kind;
 
 std::unique_ptr<WebHost> WebHost::open(InputSource* tour, std::string& error) {
@@ -81,6 +78,7 @@ std::unique_ptr<WebHost> WebHost::open(InputSource* tour, std::string& error) {
 void WebHost::wait_for_start(Ticks at) {
     // What the program has shown so far (its start-up) stays behind the
     // start screen until then.
+    picture_.make();
     present();
     qv_page_wait_start();
     started_ = true;
@@ -119,29 +117,23 @@ Ticks WebHost::pass_time(Ticks from, Ticks to) {
 }
 
 void WebHost::show_frame(std::int64_t frame) {
-    if (picture_.changed()) present();
+    if (picture_.update()) present();
     publish_status(frame);
 }
 
 void WebHost::take_input() {
+    input_.next_turn();
     std::int32_t event[5];
-    while (qv_page_next_input(event) != input_none) {
+    while (!input_.held() && qv_page_next_input(event) != input_none) {
         switch (event[0]) {
         case input_move:
-            pointer_x_ = event[1];
-            pointer_y_ = event[2];
-            area_w_ = event[3];
-            area_h_ = event[4];
-            move_pointer();
+            input_.pointer(event[1], event[2], event[3], event[4]);
             break;
         case input_buttons:
-            buttons_ = std::uint8_t(event[1] & 3);
-            mouse_host_buttons(buttons_);
-            // A quick tap's press and release come together; the show must
-            // poll between them to see the click at all.
-            return;
+            input_.buttons(std::uint8_t(event[1]));
+            break;
         case input_key:
-            keyboard_push(std::uint16_t(event[1]));
+            input_.key(std::uint16_t(event[1]));
             break;
         default:
             break;
@@ -149,31 +141,14 @@ void WebHost::take_input() {
     }
 }
 
-void WebHost::move_pointer() {
-    if (area_w_ <= 0 || area_h_ <= 0) return;
-    int x = 0, y = 0;
-    window_to_mode_pixel(fit_four_by_three(area_w_, area_h_), pointer_x_, pointer_y_, x, y);
-    mouse_host_move(x, y);
-}
-
 void WebHost::present() {
-    const int w = screen_width(), h = screen_height();
+    const int w = picture_.width(), h = picture_.height();
     if (w != shown_width_) {
         shown_width_ = w;
         // The pointer's pixel depends on the mode: map it again.
-        move_pointer();
+        input_.remap();
     }
-    if (w == 0) {
-        qv_page_present(nullptr, 0, 0);
-        return;
-    }
-    const std::size_t count = std::size_t(w) * std::size_t(h);
-    indices_.resize(count);
-    pixels_.resize(count);
-    scan_out(indices_.data());
-    build_colour_lookup(dac_levels(), lookup_, PixelLayout::rgba_bytes);
-    convert_frame(indices_.data(), count, lookup_, pixels_.data());
-    qv_page_present(pixels_.data(), w, h);
+    qv_page_present(w ? picture_.pixels() : nullptr, w, h);
 }
 
 void WebHost::publish_status(std::int64_t frame) {

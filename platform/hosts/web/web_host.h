@@ -19,7 +19,8 @@
 
 #include "platform/hosts/show_host.h"
 #include "platform/machine/input_source.h"
-#include "platform/services/picture_changes.h"
+#include "platform/services/frame_picture.h"
+#include "platform/services/host_input.h"
 
 namespace platform {
 
@@ -50,7 +51,6 @@ class WebHost : public ShowHost {
     WebHost() = default;
     void wait_for_start(Ticks at);
     void take_input();
-    void move_pointer();
     void present();
     void publish_status(std::int64_t frame);
 
@@ -58,16 +58,10 @@ class WebHost : public ShowHost {
     bool started_ = false;
     double origin_ms_ = 0; // the page's clock at emulated time 0
 
-    PictureChanges picture_;
+    FramePicture picture_{PixelLayout::rgba_bytes};
     int shown_width_ = -1;
-    std::vector<std::uint8_t> indices_;
-    std::vector<std::uint32_t> pixels_;
-    std::uint32_t lookup_[256] = {};
-
-    // The last pointer position, in the page's pixels over the show's area
-    // of `area_w` x `area_h`, mapped again when the mode changes.
-    int pointer_x_ = 0, pointer_y_ = 0, area_w_ = 0, area_h_ = 0;
-    std::uint8_t buttons_ = 0;
+    // The pointer comes in the page's pixels over the show's area.
+    HostInput input_;
 };
 
 } // namespace platform

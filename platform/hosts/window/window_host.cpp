@@ -17,7 +17,8 @@
 #include "platform/machine/mouse_driver.h"
 #include "platform/machine/process.h"
 #include "platform/machine/vga.h"
-#include "platform/services/frame_convert.h"
+#include "platform/services/key_table.h"
+#include "platform/services/window_layout.h"
 #include "platform/sound/native/native_devices.h"
 #include "platform/sound/sound_kit.h"
 
@@ -50,7 +51,7 @@ std::unique_ptr<ShowHost> open_window(const HostStart& start, int& status, std::
 
 } // namespace
 
-const HostKind WindowHost::kind{false, &open_window, &rerun_on_change};
+const HostKind WindowHost::kind{{}, &open_window, &rerun_on_change};
 const HostKind& interactive_host = WindowHost::kind;
 
 std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::string& error) {
@@ -123,7 +124,7 @@ std::uint64_t WindowHost::ticks_to_perf(Ticks t) const {
 // it no sooner.  One wake-up a frame: the start of the retrace pulse is slept
 // to with its end (wake_time).
 Ticks WindowHost::pass_time(Ticks, Ticks to) {
-    input_held_ = false;
+    input_.next_turn();
     const std::uint64_t due = perf_origin_ + ticks_to_perf(to);
     std::uint64_t real = SDL_GetPerformanceCounter();
     if (real < due) {
@@ -147,17 +148,17 @@ Ticks WindowHost::pass_time(Ticks, Ticks to) {
 }
 
 void WindowHost::show_frame(std::int64_t) {
-    if (picture_.changed()) present();
+    if (picture_.update()) present();
 }
 
 void WindowHost::pump_events() {
     SDL_Event e;
-    while (!input_held_ && SDL_PollEvent(&e))
+    while (!input_.held() && SDL_PollEvent(&e))
         handle(e);
 }
 
 void WindowHost::present() {
-    const int w = screen_width(), h = screen_height();
+    const int w = picture_.width(), h = picture_.height();
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (w > 0) {
@@ -172,14 +173,8 @@ void WindowHost::present() {
             SDL_GetMouseState(&wx, &wy);
             if (SDL_GetMouseFocus() == window_) update_pointer(wx, wy);
         }
-        const std::size_t count = std::size_t(w) * std::size_t(h);
-        indices_.resize(count);
-        pixels_.resize(count);
-        scan_out(indices_.data());
-        build_colour_lookup(dac_levels(), lookup_);
-        convert_frame(indices_.data(), count, lookup_, pixels_.data());
         if (texture_) {
-            SDL_UpdateTexture(texture_, nullptr, pixels_.data(), w * 4);
+            SDL_UpdateTexture(texture_, nullptr, picture_.pixels(), w * 4);
             int ow = 0, oh = 0;
             SDL_GetRendererOutputSize(renderer_, &ow, &oh);
             const ViewRect r = fit_four_by_three(ow, oh);
@@ -193,13 +188,9 @@ void WindowHost::present() {
 void WindowHost::update_pointer(int wx, int wy) {
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
-    const ViewRect r = fit_four_by_three(ww, wh);
-    int x = 0, y = 0;
-    window_to_mode_pixel(r, wx, wy, x, y);
-    mouse_host_move(x, y);
     // The show draws its own pointer over the picture; the host's stays
     // visible over the borders.
-    const bool over_picture = inside(r, wx, wy);
+    const bool over_picture = input_.pointer(wx, wy, ww, wh);
     if (over_picture != cursor_hidden_) {
         SDL_ShowCursor(over_picture ? SDL_DISABLE : SDL_ENABLE);
         cursor_hidden_ = over_picture;
@@ -224,16 +215,9 @@ void WindowHost::handle(const SDL_Event& e) {
     case SDL_MOUSEBUTTONUP: {
         update_pointer(e.button.x, e.button.y);
         std::uint8_t bit = 0;
-        if (e.button.button == SDL_BUTTON_LEFT) bit = 1;
-        if (e.button.button == SDL_BUTTON_RIGHT) bit = 2;
-        if (e.type == SDL_MOUSEBUTTONDOWN)
-            buttons_ = std::uint8_t(buttons_ | bit);
-        else
-            buttons_ = std::uint8_t(buttons_ & ~bit);
-        mouse_host_buttons(buttons_);
-        // A quick click's press and release often arrive together; the show
-        // must poll between them to see the click at all.
-        input_held_ = true;
+        if (e.button.button == SDL_BUTTON_LEFT) bit = mouse_left;
+        if (e.button.button == SDL_BUTTON_RIGHT) bit = mouse_right;
+        input_.button(bit, e.type == SDL_MOUSEBUTTONDOWN);
         break;
     }
     case SDL_KEYDOWN: {
@@ -244,21 +228,15 @@ void WindowHost::handle(const SDL_Event& e) {
             if (!e.key.repeat) toggle_fullscreen();
         } else if (key == SDLK_F12) {
             if (!e.key.repeat) screenshot();
-        } else if (enter) {
-            keyboard_push(13);
-        } else if (key == SDLK_ESCAPE) {
-            keyboard_push(27);
-        } else if (key == SDLK_BACKSPACE) {
-            keyboard_push(8);
-        } else if (key == SDLK_TAB) {
-            keyboard_push(9);
+        } else if (const std::uint16_t code = window_key_code(SDL_GetKeyName(key))) {
+            input_.key(code);
         }
         break;
     }
     case SDL_TEXTINPUT:
         // Printable characters; others have no code on the show's keyboard.
         for (const char* c = e.text.text; *c; ++c)
-            if (*c >= 0x20 && *c < 0x7F) keyboard_push(std::uint16_t(*c));
+            if (printable_key(static_cast<unsigned char>(*c))) input_.key(std::uint16_t(*c));
         break;
     default:
         break;

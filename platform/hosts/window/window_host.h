@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/hosts/show_host.h"
-#include "platform/services/picture_changes.h"
-#include "platform/services/window_layout.h"
+#include "platform/services/frame_picture.h"
+#include "platform/services/host_input.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -71,15 +71,9 @@ class WindowHost : public ShowHost {
 
     // Presents only frames that changed, and whatever changed after the
     // window itself did.
-    PictureChanges picture_;
-
-    std::vector<std::uint8_t> indices_;
-    std::vector<std::uint32_t> pixels_;
-    std::uint32_t lookup_[256] = {};
-
-    std::uint8_t buttons_ = 0;
+    FramePicture picture_{PixelLayout::argb32};
+    HostInput input_;
     bool cursor_hidden_ = false;
-    bool input_held_ = false; // a button changed: more input waits for the next turn
 };
 
 } // namespace platform
