@@ -186,7 +186,10 @@
     status.state = state;
     root.dataset.state = state;
     openBar.hidden = state === 'running' || !compiled;
-    if (state === 'ready') mark('quorvane-ready');
+    if (state === 'ready') {
+      mark('quorvane-ready');
+      keepOffline();
+    }
     if (state === 'loading') {
       cover.hidden = false;
       coverTitle.textContent = 'Loading\u2026';
@@ -849,16 +852,22 @@
     compiled = program.value;
     if (offered.status === 'rejected') throw offered.reason;
     offer(offered.value);
-    // A site (its index.html links a web manifest) keeps its files for use
-    // offline once they are here.  A worker already there is asked at once
-    // whether the site has changed: a new one takes its place, and the next
-    // visit has the new files.
-    if ('serviceWorker' in navigator && document.querySelector('link[rel="manifest"]'))
-      navigator.serviceWorker.register(new URL('service-worker.js', here)).then(
-        // Without the server (offline) there is nothing to ask: the kept
-        // site goes on, and the next visit asks again.
-        (registration) => registration.update().catch(() => {}),
-        (e) => console.warn('quorvane: this site will not work offline: ' + (e.message || e)));
+  }
+
+  // A site (its index.html links a web manifest) keeps its files for use
+  // offline, once the first start screen is up: the worker's install fetches
+  // every file of the site again, which would otherwise slow the first
+  // visit's start.  A worker already there is asked whether the site has
+  // changed: a new one takes its place, and the next visit has the new files.
+  let offlineAsked = false;
+  function keepOffline() {
+    if (offlineAsked || !('serviceWorker' in navigator) || !document.querySelector('link[rel="manifest"]')) return;
+    offlineAsked = true;
+    navigator.serviceWorker.register(new URL('service-worker.js', here)).then(
+      // Without the server (offline) there is nothing to ask: the kept site
+      // goes on, and the next visit asks again.
+      (registration) => registration.update().catch(() => {}),
+      (e) => console.warn('quorvane: this site will not work offline: ' + (e.message || e)));
   }
 
   load().catch(failed);
