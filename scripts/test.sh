@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up, builds and runs every test, twice: the default build
 # (with the web build, its node program checked against the native one and
-# its page tested in Chromium), then the `sanitize` preset (address and
+# its page tested in Chromium headless, then headed with sound in Chromium,
+# Firefox and WebKit), then the `sanitize` preset (address and
 # undefined-behaviour sanitizers, leak checking on); then builds the Debian
 # package (scripts/package.sh, lintian included) and checks it
 # (tests/package/check_deb.sh, and a site its qvres writes played in
@@ -71,6 +72,10 @@ phase "test default" in_suite_tmp ctest --preset default
 nothing_left_in_tmp "the default tests"
 phase "test web in Chromium" in_suite_tmp ./scripts/web.sh --test
 nothing_left_in_tmp "the web tests"
+for engine in chromium firefox webkit; do
+    phase "test web headed in $engine" in_suite_tmp ./scripts/web.sh --test "$engine"
+    nothing_left_in_tmp "the web tests in $engine"
+done
 phase "configure sanitize" cmake --preset sanitize >/dev/null
 phase "build sanitize" cmake --build --preset sanitize -j2
 phase "test sanitize" in_suite_tmp ctest --preset sanitize

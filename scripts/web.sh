@@ -3,7 +3,14 @@
 #   scripts/web.sh            builds the site and serves it on http://localhost:8080
 #   scripts/web.sh --build    builds the site only: build-web/site/
 #   scripts/web.sh --test     builds it, then runs the page's tests in Chromium
-#   scripts/web.sh --figures  builds it, then measures it (scripts/web_figures.mjs)
+#   scripts/web.sh --test ENGINE
+#                             builds it, then runs the page's tests in one
+#                             engine (chromium, firefox or webkit), headed, on
+#                             a private display with a private audio server
+#                             (tests/web/engine_tests.mjs)
+#   scripts/web.sh --figures  builds it, then measures it in each engine, headed,
+#                             against a floor page (scripts/web_figures.mjs;
+#                             QV_WEB_ENGINES="firefox webkit" chooses some)
 #   scripts/web.sh --program  builds the web program only: build-web/program/
 #                             (what the package installs for qvres site)
 #   scripts/web.sh --test-deb DEB   a site written by the qvres of the package
@@ -18,13 +25,24 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 mode=${1:-serve}
+engine=""
 case $mode in
-serve | --build | --test | --figures | --program) ;;
+serve | --build | --figures | --program) ;;
+--test)
+    engine=${2:-}
+    case $engine in
+    "" | chromium | firefox | webkit) ;;
+    *)
+        echo "usage: scripts/web.sh --test [chromium | firefox | webkit]" >&2
+        exit 2
+        ;;
+    esac
+    ;;
 --test-deb)
     [[ -f ${2:-} ]] || { echo "usage: scripts/web.sh --test-deb DEB" >&2 && exit 2; }
     ;;
 *)
-    echo "usage: scripts/web.sh [--build | --test | --figures | --program | --test-deb DEB]" >&2
+    echo "usage: scripts/web.sh [--build | --test [ENGINE] | --figures | --program | --test-deb DEB]" >&2
     exit 2
     ;;
 esac
@@ -32,8 +50,9 @@ esac
 ./scripts/deps.sh
 export NODE_PATH=/usr/share/nodejs
 
-# playwright-core from npm, at the version of tests/web/package-lock.json,
-# drives Debian's Chromium; nothing else is downloaded.
+# playwright-core, puppeteer-core and selenium-webdriver from npm, at the
+# versions of tests/web/package-lock.json, drive Debian's Chromium, Firefox
+# ESR and WebKitGTK; nothing else is downloaded.
 playwright() {
     local node_dir=build-web/node
     mkdir -p "$node_dir"
@@ -79,10 +98,14 @@ case $mode in
     ;;
 --test | --figures)
     playwright
-    if [[ $mode == --test ]]; then
+    if [[ $mode == --test && -n $engine ]]; then
+        exec scripts/private_session.sh --display --sound -- \
+            env QV_WEB_ENGINE="$engine" node --test --test-concurrency=1 tests/web/engine_tests.mjs
+    elif [[ $mode == --test ]]; then
         exec node --test --test-concurrency=1 tests/web/
     fi
-    exec node scripts/web_figures.mjs
+    # Headed, with sound: as a person's browser runs it.
+    exec scripts/private_session.sh --display --sound -- node scripts/web_figures.mjs
     ;;
 serve)
     exec node scripts/web_serve.mjs "$site" "${QV_WEB_PORT:-8080}"

@@ -3,7 +3,9 @@
 // program and a show, runs the program in the element with id "quorvane",
 // puts its frames on a canvas, queues the pointer, touches and keys for it,
 // plays its sound through an AudioWorklet, and offers window.quorvane:
-//   status()  {state, mode, frame, order, row, audio, underruns, volume}
+//   status()  {state, mode, frame, order, row, audio, underruns, held, volume}
+//             (volume: the master volume the worklet applies, 0..64, null
+//             until it has said)
 //   start()   what the start screen's click does
 //   ended     a promise of the current run's end: {status, text}
 // The files are found beside this script, so the site can live anywhere; the
@@ -11,8 +13,30 @@
 // show is the site's own, or a folder's that the link names
 // (index.html?show=FOLDER), or one opened by hand: its two files, or their
 // folder, from "Open a show…" or dropped onto the page.
-(function () {
-  'use strict';
+'use strict';
+
+// What the listener hears, from the worklet's report `m` (song frame
+// m.song went out at frame m.at of the audio context `c`, m.played song
+// frames have gone out, m.flowing while the song flows), read at page time
+// `now` (ms): [song frame, the page's time when it is heard, the furthest
+// frame the listener can reach before the next report].  The frame the
+// context renders now (currentTime) is heard after its base latency.  The
+// context's output timestamp and output latency are not read: in Firefox
+// either, asked while another program's stream joins the audio server, can
+// leave the page frozen for good (its main thread waits on the audio
+// server, which waits on the page's audio threads, which wait on the main
+// thread), and WebKit's timestamp runs ahead of the page's clock anyway.
+// What they would add is the device's own latency, tens of milliseconds
+// with a sound server (measured in the README).  The listener gets no
+// further than what the worklet put out, and while the song flows, than
+// what it puts out before its next report (`reportFrames` later).
+function quorvaneHeard(c, m, rate, reportFrames, now) {
+  const ms = now + (m.at / rate - c.currentTime + (c.baseLatency || 0)) * 1000;
+  return [m.song, ms, m.played + (m.flowing ? reportFrames : 0)];
+}
+
+// Under node (tests/web/heard.test.mjs) only the function above is wanted.
+if (typeof document !== 'undefined') (function () {
 
   // An inline script (the one-file form) has no address: the page's own.
   const here = new URL('.', document.currentScript.src || location.href);
@@ -52,6 +76,9 @@
   // master volume is applied by the worklet after the queue, not rendered
   // into it, so its changes do not wait for the queue.
   const minimumAheadFrames = sampleRate / 2;
+  // A song's first frame goes out once the worklet holds this much of it
+  // (and its output keeps time), so that a busy start does not run it dry.
+  const startFrames = minimumAheadFrames - chunkFrames;
   // A touch held this long is a right click.
   const longPressMs = 500;
 
@@ -160,7 +187,7 @@
 
   // --- State, and window.quorvane -----------------------------------------------
 
-  const status = { state: 'loading', mode: 'text', frame: 0, order: -1, row: -1, audio: 'silent', underruns: 0, volume: 64 };
+  const status = { state: 'loading', mode: 'text', frame: 0, order: -1, row: -1, audio: 'silent', underruns: 0, held: 0, volume: null };
   let run = null;          // the program's current run
   let wantStart = false;   // start() came before the program was ready
   let compiled = null;     // the compiled program, kept for "Play again" and other shows
@@ -229,7 +256,8 @@
     node: null,
     watchdog: 0,
     aheadFrames: minimumAheadFrames,
-    broken: false,
+    broken: false,    // no sound for good: no worklet, a context that closed or failed
+    asleep: false,    // a context the browser keeps from running (it may resume)
     playing: false,
     posted: 0,        // song frames handed to the worklet since the song began
     played: 0,        // song frames the worklet has put out
@@ -244,6 +272,13 @@
       this.broken = true;
       console.warn('quorvane: no sound (' + why + '); the music goes on silently');
     },
+    // The music goes on silently until the context runs again (a phone's
+    // screen locked, a tab the browser keeps quiet).
+    sleep(why) {
+      if (this.broken || this.asleep) return;
+      this.asleep = true;
+      console.warn('quorvane: no sound for now (' + why + '); the music goes on silently until it runs');
+    },
     // In the start click: browsers start sound only after a gesture.
     open() {
       if (this.context || !this.available()) return;
@@ -256,7 +291,7 @@
       this.aheadFrames = Math.max(minimumAheadFrames, Math.ceil(3 * (this.context.baseLatency || 0) * sampleRate));
       this.context.audioWorklet.addModule(workletUrl()).then(() => {
         this.node = new AudioWorkletNode(this.context, 'quorvane-audio',
-          { numberOfInputs: 0, outputChannelCount: [2], processorOptions: { reportFrames } });
+          { numberOfInputs: 0, outputChannelCount: [2], processorOptions: { reportFrames, startFrames } });
         this.node.onprocessorerror = () => this.fail('the audio worklet failed');
         this.node.port.onmessage = (e) => this.report(e.data);
         this.node.connect(this.context.destination);
@@ -273,9 +308,10 @@
       clearTimeout(this.watchdog);
       const state = this.context.state;
       if (state === 'closed') this.fail('the audio context closed');
-      else if (state !== 'running')
+      else if (state === 'running') this.asleep = false;
+      else
         this.watchdog = setTimeout(() => {
-          if (this.context.state !== 'running') this.fail('the audio context is ' + this.context.state);
+          if (this.context.state !== 'running') this.sleep('the audio context is ' + this.context.state);
         }, 2000);
     },
     // A song starts, at master volume `volume` from its first frame.
@@ -296,7 +332,8 @@
       this.playing = false;
       if (this.node) this.node.port.postMessage({ type: 'end' });
     },
-    failed() { return this.broken; },
+    failed() { return this.broken || this.asleep; },
+    mayComeBack() { return !this.broken; },
     underruns() { return status.underruns; },
     lack() {
       if (!this.node || !this.playing || this.broken) return 0;
@@ -312,25 +349,15 @@
       this.posted += copy.length / 2;
       this.node.port.postMessage({ type: 'data', samples: copy }, [copy.buffer]);
     },
-    // The worklet put out song frame `song` at frame `at` of the context:
-    // when does the listener hear it, on the page's clock?
+    // The worklet's report: what it has played, and when which song frame
+    // is heard.
     report(m) {
       status.underruns = m.underruns;
+      status.held = m.held;
       status.volume = m.volume;
       if (!this.playing) return;
       this.played = m.played;
-      if (m.song >= 0) {
-        const c = this.context;
-        const ts = c.getOutputTimestamp ? c.getOutputTimestamp() : {};
-        let ms;
-        if (ts.performanceTime > 0) {
-          ms = ts.performanceTime + (m.at / sampleRate - ts.contextTime) * 1000;
-        } else {
-          const latency = (c.baseLatency || 0) + (c.outputLatency || 0);
-          ms = performance.now() + (m.at / sampleRate - c.currentTime + latency) * 1000;
-        }
-        this.heard = [m.song, ms, m.played + reportFrames];
-      }
+      if (m.song >= 0) this.heard = quorvaneHeard(this.context, m, sampleRate, reportFrames, performance.now());
       // The show tops the queue up at every frame; this is for when the
       // page's timers slow it down (a hidden tab).
       if (run && this.lack() > this.aheadFrames / 2) run.feed();
@@ -562,7 +589,7 @@
           status.frame = frame;
           status.order = order;
           status.row = row;
-          status.audio = silent || audio.broken ? 'silent' : 'webaudio';
+          status.audio = silent || audio.failed() ? 'silent' : 'webaudio';
         },
         audio,
       },
@@ -616,11 +643,13 @@
   }
 
   // Takes a show: the program checks it at once, so that a show it cannot
-  // run says so before anyone clicks, and its start screen names it.
+  // run says so before anyone clicks, and its start screen names it.  A
+  // start() that came while the page's first show loaded starts it; one
+  // opened in place of another waits for its own click.
   function offer(offered) {
     dropRun();
+    if (show) wantStart = false;
     show = offered;
-    wantStart = false;
     startRun();
   }
 

@@ -19,6 +19,10 @@ class Output {
     virtual std::int64_t heard_frame() = 0;
     // The device has gone away during the show.
     virtual bool failed() { return false; }
+    // A device that failed may play again later (a page's audio context
+    // that the browser suspended and then resumes): the kit keeps it, plays
+    // silently meanwhile, and starts it again once it no longer fails.
+    virtual bool may_come_back() { return false; }
     // The host's frame end, on the show's thread: a device without a thread
     // of its own does its work here.
     virtual void keep_up() {}

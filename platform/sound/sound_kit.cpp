@@ -45,6 +45,10 @@ struct Kit {
     bool finish_registered = false;
     std::unique_ptr<Output> output;
     std::string output_name;
+    // An output that failed but may come back, and its name, while the
+    // silent device plays in its place.
+    std::unique_ptr<Output> resting;
+    std::string resting_name;
     std::vector<std::unique_ptr<SoundModule>> modules;
     SoundModule* playing = nullptr;
     SoundPlayHandle handle = 0;
@@ -114,17 +118,44 @@ std::unique_ptr<Output> open_device(const OutputChoice* choice, std::string& why
 }
 
 // The sound output can vanish during the show (a device unplugged, a sound
-// server gone): the song goes on from what was heard last, silently.
+// server gone): the song goes on from what was heard last, silently.  An
+// output that may come back (a page's suspended audio context) is kept, and
+// once it no longer fails the song goes on there from what the silent
+// device has played.
 void check_output() {
     Kit& k = kit();
-    if (!k.output || !k.playing || !k.output->failed()) return;
-    std::int64_t heard = std::max(k.output->heard_frame(), k.last_heard);
+    if (!k.output || !k.playing) return;
+    std::int64_t heard = 0;
+    if (k.resting) {
+        if (k.resting->failed()) return;
+        heard = std::max(k.output->heard_frame(), k.last_heard);
+        k.output->stop();
+        k.output = std::move(k.resting);
+        k.output_name = k.resting_name;
+        if (!k.output->start()) {
+            k.output = std::make_unique<SilentOutput>(k.renderer, heard);
+            k.output->start();
+            k.output_name = "silent";
+            return;
+        }
+        std::fputs("sound: the sound output is back\n", stderr);
+        return;
+    }
+    if (!k.output->failed()) return;
+    heard = std::max(k.output->heard_frame(), k.last_heard);
     report_underruns(*k.output);
-    k.output.reset();
+    if (k.output->may_come_back()) {
+        k.output->stop();
+        k.resting = std::move(k.output);
+        k.resting_name = k.output_name;
+    }
     k.output = std::make_unique<SilentOutput>(k.renderer, heard);
     k.output->start();
     k.output_name = "silent";
-    std::fputs("sound: the sound output failed; the music goes on silently\n", stderr);
+    std::fputs(
+        k.resting ? "sound: the sound output stopped; the music goes on silently until it is back\n"
+                  : "sound: the sound output failed; the music goes on silently\n",
+        stderr);
 }
 
 // program_exit and run_exit_work run each registered piece once.
@@ -370,6 +401,7 @@ int sound_close() {
         stop_playing();
         if (k.output) report_underruns(*k.output);
         k.output.reset();
+        k.resting.reset();
     } catch (const std::exception&) {
         // A device thread that cannot be joined.
         code = sound_err_device_thread;

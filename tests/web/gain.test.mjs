@@ -5,37 +5,22 @@
 // (qv_web_gain_table); neither needs the web build.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { test } from 'node:test';
-import vm from 'node:vm';
 
-import { gainTable, repo } from './support.mjs';
+import { gainTable, loadWorklet } from './support.mjs';
 
 const quantum = 128;
 const sampleRate = 48000;
 // Every frame the worklet plays carries this sample (0.5 of full scale).
 const sample = 16384;
 
-// The worklet's processor class, in a scope like an AudioWorkletGlobalScope.
-function loadWorklet() {
-  const scope = {
-    sampleRate,
-    currentFrame: 0,
-    AudioWorkletProcessor: class { constructor() { this.port = { postMessage: (m) => scope.reports.push(m) }; } },
-    registerProcessor: (name, processor) => { scope.processor = processor; },
-    reports: [],
-  };
-  vm.runInNewContext(readFileSync(join(repo, 'web/quorvane-audio.js'), 'utf8'), scope);
-  return scope;
-}
-
 // The gain of every frame the worklet puts out, with `changes` sent between
 // quanta, as the page sends them; and each volume it reports, with the
 // frame it reports after.
 function workletGains(start, frames, changes) {
-  const scope = loadWorklet();
+  const scope = loadWorklet(sampleRate);
   const node = new scope.processor({ processorOptions: { reportFrames: 4096 } });
+  scope.settle(node);
   node.port.onmessage({ data: { type: 'begin', volume: start } });
   node.port.onmessage({ data: { type: 'data', samples: new Int16Array(2 * frames).fill(sample) } });
   const gains = [];
@@ -44,8 +29,7 @@ function workletGains(start, frames, changes) {
     for (const [frame, volume] of changes)
       if (frame === at) node.port.onmessage({ data: { type: 'volume', volume } });
     const left = new Float32Array(quantum), right = new Float32Array(quantum);
-    node.process([], [[left, right]]);
-    scope.currentFrame += quantum;
+    scope.quantum(node, left, right);
     if (scope.reports.length > reported.length) reported.push({ after: at + quantum, volume: scope.reports.at(-1).volume });
     for (let i = 0; i < quantum && at + i < frames; ++i) {
       assert.equal(right[i], left[i], `frame ${at + i}: the channels differ`);
@@ -80,8 +64,9 @@ for (const c of cases) {
     assert.equal(gains.length, c.frames);
     for (let i = 0; i < c.frames; ++i)
       assert.ok(Math.abs(gains[i] - native[i]) <= 1e-6, `frame ${i}: the worklet's gain ${gains[i]}, the renderer's ${native[i]}`);
-    // What the page reads (status().volume) is the gain of the moment.
-    assert.equal(reported.length, Math.floor(c.frames / 4096));
+    // What the page reads (status().volume) is the gain of the moment: at
+    // the song's first quantum (it starts to flow), then every 4096 frames.
+    assert.equal(reported.length, 1 + Math.floor((c.frames - quantum) / 4096));
     for (const r of reported)
       assert.ok(Math.abs(r.volume - 64 * gains[r.after - 1]) <= 1e-4, `reported ${r.volume} after frame ${r.after}`);
   });

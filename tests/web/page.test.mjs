@@ -80,7 +80,7 @@ after(async () => {
 const open = (path) => openPage(browser, base + path);
 
 test('the demo page loads without a console error, starts on a click and plays its music', { timeout: 60000 }, async (t) => {
-  const { page, problems } = await open('/demo/');
+  const { page, problems, warnings } = await open('/demo/');
   await waitState(page, 'ready');
   const cover = page.locator('#quorvane .qv-cover');
   assert.match(await cover.innerText(), /Click to start/);
@@ -103,10 +103,19 @@ test('the demo page loads without a console error, starts on a click and plays i
     const s = window.quorvane.status();
     return s.order > 0 || s.row > 8;
   }, null, { timeout: 15000 });
+  // And the music still plays through the worklet once the page's audio
+  // watchdog (2 s) would have given up on a context that does not run: the
+  // silent fallback moves order and row too, and says "silent".
+  await page.waitForFunction((f) => window.quorvane.status().frame > f, first.frame + 70.086 * 3, { timeout: 15000 });
   const later = await status(page);
   assert.ok(later.frame > first.frame);
+  assert.equal(later.audio, 'webaudio');
+  // The worklet has reported (no report: no volume).
+  assert.equal(later.volume, 64);
   assert.deepEqual(await page.evaluate(() => window.seenStates), ['loading', 'ready', 'running']);
   assert.deepEqual(problems, []);
+  // Nor a warning: the page's "no sound" is one.
+  assert.deepEqual(warnings, []);
   await page.close();
 });
 
@@ -136,7 +145,13 @@ test('the menu answers a real mouse and touch as the native program does, and th
   t.diagnostic('a tap opened it');
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: p.x, y: p.y }] });
-  await page.waitForTimeout(800);
+  // Held: the right click comes while the finger is still down (the text
+  // starts to go), whatever the time the page's timer takes.
+  await page.waitForFunction(async (frame) => {
+    const c = document.querySelector('#quorvane canvas');
+    const now = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    return now.some((v, i) => v !== frame[i]);
+  }, Array.from(viewerFrame), { timeout: 10000, polling: 50 });
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   await waitForPicture(page, menuFrame, 'the menu after a long press');
   t.diagnostic('a long press closed it');
@@ -144,7 +159,8 @@ test('the menu answers a real mouse and touch as the native program does, and th
   // A right click in the menu ends the show: its closing line and "Play again".
   // The closing fade takes the music down with the picture, 64 to 1, and
   // the worklet applies it: its gain ends at 1/64 once the fade is over.
-  assert.equal((await status(page)).volume, 64);
+  // Until then the worklet reports full volume.
+  await page.waitForFunction(() => window.quorvane.status().volume === 64, null, { timeout: 5000 });
   await page.mouse.click(p.x, p.y, { button: 'right' });
   const ended = await page.evaluate(() => window.quorvane.ended);
   assert.equal(ended.status, 0);
@@ -224,3 +240,114 @@ for (const [name, what] of [['missing', 'a missing quorvane.res'], ['junk', 'a m
     await page.close();
   });
 }
+
+// The pointer is mapped through the picture's 4:3 fit, bars and all: in a
+// page much wider than 4:3 (bars left and right) and one much taller (bars
+// above and below), a click on the first entry's band opens it.
+for (const [w, h] of [[1200, 450], [500, 900]]) {
+  test(`in a ${w}x${h} page, a click at the mapped point opens the first entry`, { timeout: 90000 }, async () => {
+    const { page, problems } = await open('/fixture/');
+    await page.setViewportSize({ width: w, height: h });
+    await waitState(page, 'ready');
+    await page.locator('#quorvane .qv-cover').click();
+    await page.waitForFunction(() => window.quorvane.status().frame >= 70.086 * 10.6, null, { timeout: 40000 });
+    const b = await page.evaluate(() => document.querySelector('#quorvane canvas').getBoundingClientRect().toJSON());
+    // Bars where the page is not 4:3.
+    assert.ok(w > h * 4 / 3 ? b.left > 50 : b.top > 50, JSON.stringify(b));
+    const p = await pagePoint(page, entry.x, entry.y);
+    await page.mouse.move(p.x, p.y);
+    await page.mouse.click(p.x, p.y);
+    await waitForPicture(page, viewerFrame, "the first entry's text");
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+}
+
+// index.html?tour runs the built-in tour instead of taking input: through
+// every entry and page of the fixture show to its end, in real time, as the
+// native program's tour does in virtual time.
+test('?tour runs the built-in tour to the end, as the native program does', { timeout: 120000 }, async () => {
+  const native = runNative(work, ['--data', join(work, 'fixture'), '--capture', join(work, 'tour-capture')]);
+  assert.equal(native.status, 0, native.stderr);
+  const nativeFrames = readFrames(join(work, 'tour-capture'));
+  const last = nativeFrames[nativeFrames.length - 1];
+  const { page, problems } = await open('/fixture/?tour');
+  await waitState(page, 'ready');
+  await page.locator('#quorvane .qv-cover').click();
+  // The tour brings its own input: the person's is not taken.
+  await page.mouse.click(10, 10, { button: 'right' });
+  const ended = await page.evaluate(() => window.quorvane.ended);
+  assert.equal(ended.status, 0);
+  assert.match(ended.text, /Quorvane Skelwyn Tour '97 continues \.\.\./);
+  const s = await status(page);
+  // Real time follows the show's time: the page ends after the native
+  // tour's last picture, within a few seconds of it.
+  assert.ok(s.frame >= last.frame - 70 && s.frame <= last.frame + 5 * 70,
+    `the page ended at frame ${s.frame}, the native tour's last picture is frame ${last.frame}`);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// start() may come before the program is ready (a page that starts the show
+// on its own as soon as it can): the show then starts once it is, with no
+// start screen in between.
+test('start() before the program is ready starts the show once it is', { timeout: 60000 }, async () => {
+  const page = await browser.newPage();
+  await page.addInitScript(() => {
+    window.seenStates = [];
+    // As soon as page.js has made window.quorvane and finished.
+    let api;
+    Object.defineProperty(window, 'quorvane', {
+      configurable: true,
+      get: () => api,
+      set(v) {
+        api = v;
+        queueMicrotask(() => {
+          window.startedIn = api.status().state;
+          api.start();
+        });
+      },
+    });
+    new MutationObserver(() => {
+      const s = document.getElementById('quorvane')?.dataset.state;
+      if (s && window.seenStates[window.seenStates.length - 1] !== s) window.seenStates.push(s);
+    }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-state'] });
+  });
+  await page.goto(base + '/fixture/');
+  await page.waitForFunction(() => window.quorvane && window.quorvane.status().frame > 70, null, { timeout: 30000 });
+  assert.equal(await page.evaluate(() => window.startedIn), 'loading');
+  assert.deepEqual(await page.evaluate(() => window.seenStates), ['loading', 'running']);
+  await page.close();
+});
+
+// A context the browser keeps from running for a while (a phone's screen
+// locked at the start): the music goes on silently, in time, and is heard
+// through the worklet again once the context runs, from where the song is.
+test('a suspended audio context: the music goes on silently, then is heard again once it resumes', { timeout: 90000 }, async () => {
+  const { page, problems, warnings } = await open('/demo/');
+  await waitState(page, 'ready');
+  await page.locator('#quorvane .qv-cover').click();
+  await page.waitForFunction(() => { const s = window.quorvane.status(); return s.volume === 64 && s.row >= 0; }, null, { timeout: 15000 });
+  assert.equal((await status(page)).audio, 'webaudio');
+  await page.evaluate(() => window.audioContexts[0].suspend());
+  await page.waitForFunction(() => window.quorvane.status().audio === 'silent', null, { timeout: 10000 });
+  const asleep = await status(page);
+  // The song moves on while nothing is heard.
+  await page.waitForFunction((s) => {
+    const now = window.quorvane.status();
+    return now.order * 64 + now.row >= s.order * 64 + s.row + 8;
+  }, asleep, { timeout: 15000 });
+  await page.evaluate(() => window.audioContexts[0].resume());
+  await page.waitForFunction(() => window.quorvane.status().audio === 'webaudio', null, { timeout: 10000 });
+  const back = await status(page);
+  assert.ok(back.order * 64 + back.row >= asleep.order * 64 + asleep.row + 8, 'the song went back');
+  // Heard through the worklet again: the position moves on with it.
+  await page.waitForFunction((s) => {
+    const now = window.quorvane.status();
+    return now.audio === 'webaudio' && now.order * 64 + now.row >= s.order * 64 + s.row + 8;
+  }, back, { timeout: 15000 });
+  assert.deepEqual(problems, []);
+  assert.equal(warnings.length, 1, warnings.join('\n'));
+  assert.match(warnings[0], /no sound for now/);
+  await page.close();
+});

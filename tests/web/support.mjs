@@ -1,12 +1,14 @@
 // What the page's tests share: the repository's paths, a scratch folder,
 // the native program run headless, sites written by qvres, an indexed PNG
 // read back as RGBA, Debian's Chromium driven by playwright-core (installed
-// by scripts/web.sh into build-web/node), and pages watched in it.
+// by scripts/web.sh into build-web/node), pages watched in it, the page's
+// worklet in node, and the sound of a private audio server's sink.
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
+import vm from 'node:vm';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { inflateSync } from 'node:zlib';
@@ -139,14 +141,143 @@ export async function pagePoint(page, x, y, width = 320, height = 200) {
   return { x: r.left + (x + 0.5) * r.width / width, y: r.top + (y + 0.5) * r.height / height };
 }
 
+// The page's worklet (web/quorvane-audio.js) in a scope like an
+// AudioWorkletGlobalScope, whose wall clock (Date.now) and context frame
+// move only when told: quantum(node, left, right) plays one quantum of 128
+// frames, `ms` of wall time after the last one (its own length by
+// default); settle(node) plays silent quanta in real time until the
+// worklet's output keeps time (what it waits for before a song's first
+// frame).  Its reports collect in `reports`.
+export function loadWorklet(sampleRate) {
+  const scope = {
+    sampleRate,
+    currentFrame: 0,
+    wall: 1e6,
+    AudioWorkletProcessor: class { constructor() { this.port = { postMessage: (m) => scope.reports.push(m) }; } },
+    registerProcessor: (name, processor) => { scope.processor = processor; },
+    reports: [],
+  };
+  scope.Date = { now: () => Math.floor(scope.wall) };
+  vm.runInNewContext(readFileSync(join(repo, 'web/quorvane-audio.js'), 'utf8'), scope);
+  scope.quantum = (node, left = new Float32Array(128), right = new Float32Array(128), ms = 128000 / sampleRate) => {
+    scope.wall += ms;
+    node.process([], [[left, right]]);
+    scope.currentFrame += left.length;
+    return [left, right];
+  };
+  scope.settle = (node) => {
+    const playing = node.playing;
+    node.playing = false;
+    for (let i = 0; i < sampleRate / 128; ++i) scope.quantum(node);
+    node.playing = playing;
+    scope.reports.length = 0;
+  };
+  return scope;
+}
+
+// The 16-bit stereo frames of a WAV file (as the native program writes them).
+export function readWav(path) {
+  const d = readFileSync(path);
+  for (let at = 12; at + 8 <= d.length;) {
+    const id = d.toString('latin1', at, at + 4), size = d.readUInt32LE(at + 4);
+    if (id === 'data') return new Int16Array(d.buffer.slice(d.byteOffset + at + 8, d.byteOffset + at + 8 + size));
+    at += 8 + size + (size & 1);
+  }
+  throw new Error(`${path}: no data`);
+}
+
+// Records what the audio server's sink `out` plays (scripts/private_session.sh
+// --sound starts one; PULSE_SERVER names it), as 16-bit stereo at 48 kHz:
+// `flowing` resolves once the recording runs, stop() gives the frames.
+export function recordSink() {
+  if (!process.env.PULSE_SERVER) throw new Error('no private audio server: run through scripts/web.sh --test ENGINE');
+  const child = spawn('parec', ['-d', 'out.monitor', '--format=s16le', '--rate=48000', '--channels=2', '--raw',
+    '--latency-msec=20'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const parts = [];
+  let errors = '';
+  let flowing;
+  const started = new Promise((r) => { flowing = r; });
+  child.stdout.on('data', (b) => { parts.push(b); flowing(); });
+  child.stderr.on('data', (b) => { errors += b; });
+  const ended = new Promise((r) => child.once('exit', r));
+  return {
+    flowing: Promise.race([started, ended.then(() => { throw new Error(`parec: ${errors}`); })]),
+    async stop() {
+      child.kill();
+      await ended;
+      const all = Buffer.concat(parts);
+      return new Int16Array(all.buffer.slice(all.byteOffset, all.byteOffset + (all.length & ~3)));
+    },
+  };
+}
+
+// Follows a recording of the sink against the song, from the recording's
+// first sound and for `frames` frames of the song: samples within
+// `tolerance` are the same (and both start at their first sample beyond
+// it: an output may ease its first few samples in), a run of silence where
+// the song has sound is a
+// gap (the output ran late or dry), and a place where the song goes on
+// further ahead is a skip (music lost).  {heard, gaps: [[song frame,
+// frames]], skips: [[song frame, frames]]}; heard is how far the song got.
+export function followSong(recording, song, frames, tolerance = 0) {
+  const recFrames = recording.length / 2, songFrames = Math.min(frames, song.length / 2);
+  const same = (r, s) => Math.abs(recording[2 * r] - song[2 * s]) <= tolerance &&
+    Math.abs(recording[2 * r + 1] - song[2 * s + 1]) <= tolerance;
+  const silent = (r) => recording[2 * r] === 0 && recording[2 * r + 1] === 0;
+  const loud = (a, i) => Math.abs(a[2 * i]) > tolerance || Math.abs(a[2 * i + 1]) > tolerance;
+  let r = 0;
+  while (r < recFrames && !loud(recording, r)) ++r;
+  let s = 0;
+  while (s < songFrames && !loud(song, s)) ++s;
+  const gaps = [], skips = [];
+  while (r < recFrames && s < songFrames) {
+    if (same(r, s)) { ++r; ++s; continue; }
+    if (silent(r)) {
+      let end = r;
+      while (end < recFrames && silent(end)) ++end;
+      if (end === recFrames) break;
+      gaps.push([s, end - r]);
+      r = end;
+      continue;
+    }
+    // Where does what is heard now come in the song, within a few seconds?
+    let found = -1;
+    for (let k = s + 1; k < Math.min(song.length / 2 - 64, s + 5 * 48000) && found < 0; ++k) {
+      let j = 0;
+      while (j < 64 && same(r + j, k + j)) ++j;
+      if (j === 64) found = k;
+    }
+    if (found < 0) break;
+    skips.push([s, found - s]);
+    s = found;
+  }
+  return { heard: s, gaps, skips };
+}
+
 // A new page that records its console errors, uncaught errors and the
 // states its show goes through.
+// Its warnings apart (the page's "no sound" is one), without Chromium's
+// hint about the tests' own canvas readings.
 export async function openPage(browser, url) {
   const page = await browser.newPage();
-  const problems = [];
-  page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
+  const problems = [], warnings = [];
+  page.on('console', (m) => {
+    if (m.type() === 'error') problems.push(m.text());
+    else if (m.type() === 'warning' && !m.text().startsWith('Canvas2D:')) warnings.push(m.text());
+  });
   page.on('pageerror', (e) => problems.push(e.message));
   await page.addInitScript(() => {
+    // Every audio context the page makes, for the tests that suspend one.
+    window.audioContexts = [];
+    if (window.AudioContext) {
+      const Made = window.AudioContext;
+      window.AudioContext = class extends Made {
+        constructor(...args) {
+          super(...args);
+          window.audioContexts.push(this);
+        }
+      };
+    }
     window.seenStates = [];
     new MutationObserver(() => {
       const s = document.getElementById('quorvane')?.dataset.state;
@@ -154,7 +285,7 @@ export async function openPage(browser, url) {
     }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-state'] });
   });
   await page.goto(url);
-  return { page, problems };
+  return { page, problems, warnings };
 }
 
 export const status = (page) => page.evaluate(() => window.quorvane.status());

@@ -2,7 +2,6 @@
 
 #include <emscripten.h>
 
-#include <cmath>
 #include <cstring>
 
 #include "platform/hosts/host.h"
@@ -39,11 +38,7 @@ namespace platform {
 
 namespace {
 
-constexpr double shortest_yield_ms = 1.0;
-
 enum InputKind : std::int32_t { input_none = 0, input_move = 1, input_buttons = 2, input_key = 3 };
-
-constexpr double ticks_per_ms = double(dot_clock_hz) / 1000.0;
 
 std::unique_ptr<ShowHost> open_page(const HostStart& start, int& status, std::string& error) {
     std::unique_ptr<WebHost> host = WebHost::open(start.input, error);
@@ -81,8 +76,7 @@ void WebHost::wait_for_start(Ticks at) {
     picture_.make();
     present();
     qv_page_wait_start();
-    started_ = true;
-    origin_ms_ = emscripten_get_now() - double(at) / ticks_per_ms;
+    clock_.start(at, emscripten_get_now());
     if (tour_) tour_->deliver(at);
 }
 
@@ -93,21 +87,21 @@ Ticks WebHost::next_event(Ticks t) {
 }
 
 Ticks WebHost::pass_time(Ticks from, Ticks to) {
-    if (!started_) wait_for_start(from);
-    const double target = origin_ms_ + double(to) / ticks_per_ms;
-    double real = emscripten_get_now();
-    const Ticks landed =
-        real > target ? catch_up(to, Ticks((real - origin_ms_) * ticks_per_ms) - to) : to;
-    while (real < target) {
-        // A yield to the page is a timer task, a millisecond at the least
-        // and four once timers nest: for less than a millisecond (a retrace
-        // pulse), emulated time runs that little ahead instead.  So the
-        // page wakes once a frame while the show waits.
-        if (target - real < shortest_yield_ms) break;
-        // Whole milliseconds, rounded up: the page's timers do not fire
-        // early, so one sleep is usually enough.
-        emscripten_sleep(unsigned(std::ceil(target - real)));
-        real = emscripten_get_now();
+    Ticks landed = to;
+    for (bool done = false; !done;) {
+        const PageClock::Step s = clock_.step(to, emscripten_get_now());
+        switch (s.kind) {
+        case PageClock::Step::wait_for_start:
+            wait_for_start(from);
+            break;
+        case PageClock::Step::sleep:
+            emscripten_sleep(s.sleep_ms);
+            break;
+        case PageClock::Step::land:
+            landed = s.landed;
+            done = true;
+            break;
+        }
     }
     if (tour_)
         tour_->deliver(landed);

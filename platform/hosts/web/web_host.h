@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/hosts/page_clock.h"
 #include "platform/hosts/show_host.h"
 #include "platform/machine/input_source.h"
 #include "platform/services/frame_picture.h"
@@ -55,8 +56,7 @@ class WebHost : public ShowHost {
     void publish_status(std::int64_t frame);
 
     InputSource* tour_ = nullptr;
-    bool started_ = false;
-    double origin_ms_ = 0; // the page's clock at emulated time 0
+    PageClock clock_;
 
     FramePicture picture_{PixelLayout::rgba_bytes};
     int shown_width_ = -1;

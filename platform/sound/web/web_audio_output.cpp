@@ -18,6 +18,8 @@ EM_JS(void, qv_audio_volume, (int volume), { Module.qvPage.audio.volume(volume);
 
 EM_JS(int, qv_audio_failed, (), { return Module.qvPage.audio.failed() ? 1 : 0; });
 
+EM_JS(int, qv_audio_may_come_back, (), { return Module.qvPage.audio.mayComeBack() ? 1 : 0; });
+
 EM_JS(int, qv_audio_underruns, (), { return Module.qvPage.audio.underruns(); });
 
 // How many frames the page's queue lacks; out[0..2] get the newest report
@@ -54,6 +56,7 @@ bool WebAudioOutput::start() {
     // Nothing is heard yet: the song's first frame comes after the page's
     // queue has started.
     renderer_.positions().set_clock(-1, steady_ns(), -1);
+    first_frame_ = renderer_.frames_rendered();
     // The worklet applies the master volume from here on, after the queue.
     renderer_.set_volume_by_device(true);
     qv_audio_begin(renderer_.gain().volume());
@@ -79,6 +82,10 @@ bool WebAudioOutput::failed() {
     return qv_audio_failed() != 0;
 }
 
+bool WebAudioOutput::may_come_back() {
+    return qv_audio_may_come_back() != 0;
+}
+
 void WebAudioOutput::keep_up() {
     top_up();
 }
@@ -99,8 +106,9 @@ void WebAudioOutput::top_up() {
     double heard[3] = {-1, 0, -1};
     int wanted = qv_audio_wanted(heard);
     if (heard[0] >= 0)
-        renderer_.positions().set_clock(std::int64_t(heard[0]), std::int64_t(heard[1] * 1e6),
-                                        std::int64_t(heard[2]));
+        renderer_.positions().set_clock(first_frame_ + std::int64_t(heard[0]),
+                                        std::int64_t(heard[1] * 1e6),
+                                        first_frame_ + std::int64_t(heard[2]));
     while (wanted > 0) {
         const int n = wanted < chunk_frames ? wanted : chunk_frames;
         renderer_.render(buffer_.data(), std::size_t(n));

@@ -16,8 +16,9 @@
 // Browsers start sound only after a gesture: the page makes its audio
 // context at the start click, and until then nothing is rendered.  When the
 // context cannot be made or fails, the output says so (failed()) and the
-// sound kit goes on with the silent device.  Chosen by the web build in
-// web_devices.cpp.
+// sound kit goes on with the silent device; when it was only suspended, the
+// kit starts this output again once it runs, from where the song is.
+// Chosen by the web build in web_devices.cpp.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +50,9 @@ class WebAudioOutput : public Output {
     void stop() override;
     std::int64_t heard_frame() override;
     bool failed() override;
+    // A context the browser suspended (a phone's screen locked) comes back
+    // when it resumes; one that closed, or a broken worklet, does not.
+    bool may_come_back() override;
     // Tops the page's queue up, at the host's frame end.
     void keep_up() override;
     // Quanta the worklet found empty while the song played.
@@ -66,6 +70,9 @@ class WebAudioOutput : public Output {
 
     Renderer& renderer_;
     std::vector<std::int16_t> buffer_;
+    // The renderer's frame at start(): the page counts the song's frames
+    // from there (not 0 when the output comes back in the middle of a song).
+    std::int64_t first_frame_ = 0;
 };
 
 } // namespace platform::sound
