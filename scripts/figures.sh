@@ -4,13 +4,16 @@
 #     captured frame exists);
 #   - the headless show's speed against real time over the built-in tour;
 #   - peak resident memory of the headless and of the windowed host;
-#   - CPU time the windowed host (under Xvfb) spends in 10 s while the menu
-#     waits for the mouse (utime + stime from /proc/<pid>/stat).
+#   - CPU time the windowed host (under a private Xvfb,
+#     scripts/private_session.sh) spends in 10 s while the menu waits for the
+#     mouse (utime + stime from /proc/<pid>/stat).
 # Uses build/quorvane with the demo content build/quorvane.res and
 # build/module.qvr; builds them first (default preset).
 #   scripts/figures.sh [--no-build]
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+self=$(realpath "${BASH_SOURCE[0]}")
+cd "$(dirname "$self")/.."
+[[ -n ${QV_SESSION:-} ]] || exec scripts/private_session.sh --display=1024x768 -- "$self" "$@"
 root=$PWD
 if [[ ${1:-} != --no-build ]]; then
     ./scripts/deps.sh
@@ -23,13 +26,9 @@ for f in "$show" "$data/quorvane.res" "$data/module.qvr"; do
     [[ -e $f ]] || { echo "figures: $f is missing" >&2; exit 1; }
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/qv_figures.XXXXXX")
-xvfb_pid=""
-cleanup() {
-    [[ -z $xvfb_pid ]] || kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# The session's scratch folder, removed with it.
+work=$QV_SESSION/figures
+mkdir "$work"
 
 now_ns() { date +%s%N; }
 ticks_per_second=$(getconf CLK_TCK)
@@ -97,14 +96,8 @@ echo "headless speed: $(awk -v s="$show_ms" -v w="$wall_ms" 'BEGIN{printf "%.1f"
 echo "headless speed with capture: $(awk -v s="$show_ms" -v w="$wall_cap_ms" 'BEGIN{printf "%.1f", s/w}') x real time ($wall_cap_ms ms wall, $(find "$work/tour" -name '*.png' | wc -l) frames)"
 echo "peak resident memory, headless: $(peak_kib "$work/tour.time") KiB"
 
-# 3. The windowed host under Xvfb: wait until the menu is up, then count the
-#    CPU time of 10 s of waiting, then end it as Ctrl+C would.
-exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-exec 5>&-
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-export DISPLAY=:$(<"$work/display")
+# 3. The windowed host on the session's display: wait until the menu is up,
+#    then count the CPU time of 10 s of waiting, then end it as Ctrl+C would.
 /usr/bin/time -v -o "$work/window.time" "$show" --data "$data" --capture "$work/window" \
     >/dev/null 2>"$work/window.err" &
 time_pid=$!

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Measures the authoring loop's edit-to-screen time under a private X server
-# (Xvfb): `qvres pack --watch` packs a copy of the demo show's sources again
+# (Xvfb, scripts/private_session.sh): `qvres pack --watch` packs a copy of the demo show's sources again
 # on each save, and `quorvane --watch --start-at features.txt` starts the show
 # again, at that page, when the archive is replaced.
 #
@@ -13,21 +13,24 @@
 # Also: the CPU `qvres pack --watch` uses in 10 s while it waits.
 # Usage: scripts/measure_edit.sh [build dir] [runs of each kind]  (default: build, 7)
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+self=$(realpath "${BASH_SOURCE[0]}")
+cd "$(dirname "$self")/.."
+[[ -n ${QV_SESSION:-} ]] || exec scripts/private_session.sh --display=960x720 -- "$self" "$@"
 build=$(realpath "${1:-build}")
 runs=${2:-7}
 for p in quorvane qvres module.qvr content/manifest; do
     [[ -e $build/$p ]] || { echo "measure_edit: build $build/$p first" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
+# The session's scratch folder, removed with it.
+work=$QV_SESSION/edit
+mkdir "$work"
 pids=()
 cleanup() {
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
         kill -INT "${pids[i]}" 2>/dev/null || true
         wait "${pids[i]}" 2>/dev/null || true
     done
-    rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -38,13 +41,6 @@ cp "$show/texts/features.txt" "$work/features.original"
 { printf 'EDITED AT %s\r\n' "$(date +%T)"; tail -n +2 "$work/features.original"; } >"$work/features.edited"
 cp "$show/menu2.png" "$work/menu2.original"
 cp "$show/debut1.png" "$work/menu2.edited"
-
-# A display nobody else uses: the server picks a free one and says which.
-Xvfb -displayfd 3 -screen 0 960x720x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
 
 "$build/qvres" pack --watch "$show/quorvane.res" "$show/manifest" >"$work/pack.out" 2>"$work/pack.err" &
 pack=$!

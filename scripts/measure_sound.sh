@@ -13,12 +13,14 @@
 #   - underruns: the windowed show driven (xdotool) through a tour of the
 #     menu, every entry opened, its pages turned forwards and back, then
 #     ended; the show says at its end how often the output ran dry.
-# Starts its own PulseAudio and X server in a scratch folder, never the
-# user's, and stops them at the end.
+# Runs inside a private PulseAudio and X server (scripts/private_session.sh),
+# never the user's, stopped at the end.
 #   scripts/measure_sound.sh [--no-build] [--seconds N]   (N: the heard
 #   position's run, default 30)
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+self=$(realpath "${BASH_SOURCE[0]}")
+cd "$(dirname "$self")/.."
+[[ -n ${QV_SESSION:-} ]] || exec scripts/private_session.sh --display --sound -- "$self" "$@"
 root=$PWD
 build=1
 seconds=30
@@ -43,38 +45,16 @@ for f in "$show" "$probe" "$data/quorvane.res" "$data/module.qvr"; do
     [[ -e $f ]] || { echo "measure_sound: $f is missing" >&2; exit 1; }
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/qv_sound.XXXXXX")
-server_pid=""
-xvfb_pid=""
+# The session's scratch folder, removed with it; its audio server's process.
+work=$QV_SESSION/sound
+mkdir "$work"
+server_pid=$(<"$QV_SESSION/pulse.pid")
 show_pid=""
 cleanup() {
-    for pid in $show_pid $server_pid $xvfb_pid; do
-        kill "$pid" 2>/dev/null || true
-    done
+    [[ -z $show_pid ]] || kill "$show_pid" 2>/dev/null || true
     wait 2>/dev/null || true
-    rm -rf "$work"
 }
 trap cleanup EXIT
-
-# A private PulseAudio: its socket, runtime and configuration folders in the
-# scratch folder; no session bus, so it claims no name on the user's.
-mkdir -p "$work/pulse/runtime" "$work/pulse/config"
-env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY HOME="$work/pulse" \
-    XDG_RUNTIME_DIR="$work/pulse/runtime" XDG_CONFIG_HOME="$work/pulse/config" \
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-    -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
-    -L "module-null-sink sink_name=out rate=48000" >"$work/pulse/log" 2>&1 &
-server_pid=$!
-export PULSE_SERVER=unix:$work/pulse/native
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl info >/dev/null 2>&1 || { echo "measure_sound: the audio server did not start:" >&2; cat "$work/pulse/log" >&2; exit 1; }
-
-exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-exec 5>&-
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-export DISPLAY=:$(<"$work/display")
 
 echo "machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"
 

@@ -1,25 +1,20 @@
 #!/usr/bin/env bash
-# Measures the windowed host under a private X server (Xvfb):
+# Measures the windowed host under a private X server (Xvfb,
+# scripts/private_session.sh):
 #   - frame pacing: the trial show times 700 retraces on the real clock while
 #     changing the DAC every frame, so that every frame is presented;
 #   - idle CPU: utime + stime from /proc/<pid>/stat over 10 s while the trial
 #     show waits for a right click.
 # Usage: scripts/measure_window.sh [build dir]  (default: build)
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+self=$(realpath "${BASH_SOURCE[0]}")
+cd "$(dirname "$self")/.."
+[[ -n ${QV_SESSION:-} ]] || exec scripts/private_session.sh --display -- "$self" "$@"
 build=${1:-build}
 trial=$build/qv_trial
 [[ -x $trial ]] || { echo "measure_window: build $trial first" >&2; exit 1; }
 
-n=90
-while [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]]; do n=$((n + 1)); done
-export DISPLAY=:$n
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-
-out=$(mktemp)
+out=$QV_SESSION/trial.out
 "$trial" --no-sound pace >"$out" 2>&1 &
 show=$!
 until grep -q '^ready' "$out"; do

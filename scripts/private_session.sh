@@ -13,6 +13,9 @@
 #               `out.monitor`, records what it plays) as the default;
 #               PULSE_SERVER names it.  Its log is $QV_SESSION/pulse.log.
 #
+# The servers' process ids are in $QV_SESSION/xvfb.pid and pulse.pid (for a
+# script that measures what the server itself spends).
+#
 # The command gets QV_SESSION, a scratch folder of its own that goes with
 # the session, and the session's exit status is the command's.  Ctrl+C or
 # SIGTERM reaches the command, then the servers stop.  A script that needs a
@@ -76,6 +79,7 @@ if [[ -n $display ]]; then
     Xvfb -displayfd 5 -screen 0 "${display}x24" -nolisten tcp 5>"$session/display" \
         >"$session/xvfb.log" 2>&1 &
     pids+=($!)
+    echo $! >"$session/xvfb.pid"
     if ! wait_for test -s "$session/display"; then
         echo "private_session: Xvfb did not start:" >&2
         cat "$session/xvfb.log" >&2
@@ -92,6 +96,7 @@ if ((sound)); then
         -L "module-native-protocol-unix socket=$session/pulse/native auth-anonymous=1" \
         -L "module-null-sink sink_name=out rate=48000" >"$session/pulse.log" 2>&1 &
     pids+=($!)
+    echo $! >"$session/pulse.pid"
     export PULSE_SERVER=unix:$session/pulse/native
     if ! wait_for pactl info >/dev/null 2>&1; then
         echo "private_session: the audio server did not start:" >&2

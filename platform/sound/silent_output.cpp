@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "platform/sound/renderer.h"
 
@@ -18,11 +19,12 @@ std::int64_t steady_ns() {
         .count();
 }
 
-SilentOutput::SilentOutput(Renderer& renderer, std::int64_t heard_frame)
-    : renderer_(renderer), resume_frame_(heard_frame), scratch_(2 * scratch_frames) {}
+SilentOutput::SilentOutput(Renderer& renderer, std::int64_t heard_frame, Clock clock)
+    : renderer_(renderer), clock_(std::move(clock)), resume_frame_(heard_frame),
+      scratch_(2 * scratch_frames) {}
 
 bool SilentOutput::start() {
-    base_ns_ = steady_ns();
+    base_ns_ = clock_();
     // A new song's first frame is heard one frame after it starts.
     base_frame_ = resume_frame_;
     resume_frame_ = -1;
@@ -35,7 +37,7 @@ void SilentOutput::stop() {
 }
 
 std::int64_t SilentOutput::frame_now() const {
-    const std::int64_t elapsed = std::max<std::int64_t>(steady_ns() - base_ns_, 0);
+    const std::int64_t elapsed = std::max<std::int64_t>(clock_() - base_ns_, 0);
     // Seconds and the remainder apart, so that long runs cannot overflow.
     return base_frame_ + elapsed / ns_per_second * Renderer::sample_rate +
            elapsed % ns_per_second * Renderer::sample_rate / ns_per_second;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/sound/output.h"
@@ -20,9 +21,13 @@ class SilentOutput : public Output {
     // never waits for more than this much song to render.
     static constexpr int catch_up_ms = 1000;
 
+    // The clock the song keeps to, in nanoseconds: the steady clock, or one
+    // a test moves by hand.
+    using Clock = std::function<std::int64_t()>;
+
     // The song continues from `heard_frame` (the frame heard now), as when
     // the sound output fails during the show; a new song starts at -1.
-    SilentOutput(Renderer& renderer, std::int64_t heard_frame = -1);
+    SilentOutput(Renderer& renderer, std::int64_t heard_frame = -1, Clock clock = &steady_ns);
 
     bool start() override;
     void stop() override;
@@ -34,6 +39,7 @@ class SilentOutput : public Output {
     void render_to(std::int64_t frame);
 
     Renderer& renderer_;
+    Clock clock_;
     std::int64_t resume_frame_;
     std::int64_t base_frame_ = 0;
     std::int64_t base_ns_ = 0;

@@ -108,14 +108,7 @@ TEST(Show, TheTourVisitsEveryPageOfEveryTextAndEndsTheShow) {
         if (seen.empty() || seen.back() != std::make_pair(text, page))
             seen.emplace_back(text, page);
     }
-    std::vector<std::pair<int, int>> want;
-    for (int text = 0; text < 6; ++text) {
-        for (int page = 0; page < fixture::pages[text]; ++page)
-            want.emplace_back(text, page);
-        for (int page = fixture::pages[text] - 2; page >= 0; --page)
-            want.emplace_back(text, page);
-    }
-    EXPECT_EQ(seen, want);
+    EXPECT_EQ(seen, fixture::tour_pages());
 }
 
 } // namespace

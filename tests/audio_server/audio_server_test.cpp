@@ -30,6 +30,18 @@ using namespace qvtest;
 
 namespace {
 
+// The faults qv_heard_probe's figures guard (a heard position that ignores
+// the output's latency, a volume rendered into the queue) are off by the
+// whole queue the output keeps: 150 ms at the least (1 s with today's
+// queue).  The bounds lie below that, so that each still catches its fault,
+// and far above what a quiet machine measures (a median of 1 to 5 ms), so
+// that a busy machine or the sanitizers, which delay the polling loop and
+// the server, do not fail them.
+constexpr double fault_ms = 150;
+constexpr double median_bound_ms = 100;
+constexpr double p95_bound_ms = 140;
+static_assert(median_bound_ms < fault_ms && p95_bound_ms < fault_ms);
+
 // qv_heard_probe's summary line: "WHAT median M ms, p95 P ms".
 bool read_probe_figures(const std::string& out, const std::string& what, double& median,
                         double& p95) {
@@ -159,9 +171,9 @@ int click_window(const VirtualDisplay& display, int button) {
 
 // The heard position against the sink's monitor, as scripts/measure_sound.sh
 // measures it: every click the show published is found in the recording,
-// and the error is far below a row.  The bounds are loose on purpose (a busy
-// machine delays the polling loop); a position that ignored the output's
-// latency would be off by the whole queue, 150 ms or more.
+// and the error is far below a row.  The fault this guards, a position that
+// ignored the output's latency, is off by the whole queue (fault_ms or
+// more); a quiet machine measures a median of a few ms.
 TEST(AudioServer, HeardPositionMatchesWhatTheSinkPlays) {
     if (!have_tools()) GTEST_SKIP() << "pulseaudio, parec or Xvfb not installed";
     TempDir scratch;
@@ -173,8 +185,8 @@ TEST(AudioServer, HeardPositionMatchesWhatTheSinkPlays) {
     double median = -1, p95 = -1;
     ASSERT_TRUE(read_probe_figures(r.out, "error", median, p95)) << r.out;
     EXPECT_NE(r.out.find("device default output"), std::string::npos) << r.out;
-    EXPECT_LT(median, 10.0) << r.out;
-    EXPECT_LT(p95, 30.0) << r.out;
+    EXPECT_LT(median, median_bound_ms) << r.out;
+    EXPECT_LT(p95, p95_bound_ms) << r.out;
 }
 
 // The volume the server gives a new stream of the music role (what its
@@ -222,10 +234,9 @@ std::string music_role_volume(const AudioServer& server, const TempDir& scratch,
 // The master volume is the stream's own volume in the server: a change is
 // heard at once, not after what the output keeps queued (measured: a median
 // of 1 ms, a 95th percentile of 2 to 6 ms; rendered into the 200 ms queue it
-// was 150 ms).  The bounds are loose on purpose (a busy machine delays the
-// server).  It is a share of the listener's own volume for the stream, and
-// that is what the server keeps for the next stream of its kind, however
-// low the song ended.
+// was 150 ms, fault_ms).  It is a share of the listener's own volume for the
+// stream, and that is what the server keeps for the next stream of its
+// kind, however low the song ended.
 TEST(AudioServer, TheMasterVolumeIsHeardAtOnceAndLeavesTheListenersOwn) {
     if (!have_tools() || find_program("pacat").empty())
         GTEST_SKIP() << "pulseaudio, parec, pacat or Xvfb not installed";
@@ -242,8 +253,8 @@ TEST(AudioServer, TheMasterVolumeIsHeardAtOnceAndLeavesTheListenersOwn) {
     double median = -1, p95 = -1;
     ASSERT_TRUE(read_probe_figures(r.out, "lag", median, p95)) << r.out;
     EXPECT_NE(r.out.find("device default output"), std::string::npos) << r.out;
-    EXPECT_LT(median, 60.0) << r.out;
-    EXPECT_LT(p95, 100.0) << r.out;
+    EXPECT_LT(median, median_bound_ms) << r.out;
+    EXPECT_LT(p95, p95_bound_ms) << r.out;
 
     EXPECT_EQ(music_role_volume(server, scratch), "50%");
 }
@@ -294,7 +305,9 @@ TEST(AudioServer, WindowedShowPlaysThroughTheServerAndOutlivesIt) {
     ASSERT_TRUE(wait_until([&] { return song_reached(2 * 64); }, std::chrono::seconds(60)))
         << read_text(show.err_path);
     server.kill_now();
-    EXPECT_GE(wait_child(recorder, std::chrono::seconds(10)), 0);
+    // The recorder ends with its server (parec's status for a lost
+    // connection), having written what it heard.
+    EXPECT_EQ(wait_child(recorder, std::chrono::seconds(10)), 1);
     const std::string lost = "sound: the sound output failed; the music goes on silently\n";
     EXPECT_TRUE(wait_until([&] { return read_text(show.err_path).find(lost) != std::string::npos; },
                            std::chrono::seconds(10)))

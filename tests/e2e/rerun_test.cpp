@@ -21,7 +21,7 @@
 #include "shared_runs.h"
 #include "show/show_content.h"
 #include "tests/support/child_process.h"
-#include "tests/support/virtual_display.h"
+#include "tests/support/display_fixture.h"
 #include "tests/support/x_window_close.h"
 #include "tools/lib/archive_writer.h"
 #include "tools/lib/entry_reading.h"
@@ -60,12 +60,11 @@ void write_archive(const std::string& path, const std::string& text) {
     ASSERT_TRUE(writer.write_file(path, error)) << error;
 }
 
-class Rerun : public ::testing::Test {
+class Rerun : public qvtest::DisplayFixture {
   protected:
     void SetUp() override {
-        if (qvtest::VirtualDisplay::xvfb_path().empty()) GTEST_SKIP() << "Xvfb not installed";
-        display = std::make_unique<qvtest::VirtualDisplay>(scratch);
-        ASSERT_FALSE(display->name().empty()) << display->server_errors();
+        DisplayFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         std::filesystem::create_directory(show_dir());
         std::filesystem::copy_file(std::string(QV_DEMO_DATA) + "/" + module_file,
                                    show_dir() + "/" + module_file);
@@ -95,7 +94,7 @@ class Rerun : public ::testing::Test {
         s.err_path = folder.file("stderr.txt");
         // The window's GL driver keeps blocks past exit that the leak
         // checker cannot name; memory errors are still checked.
-        s.env = {"DISPLAY=" + display->name(), "LSAN_OPTIONS=detect_leaks=0"};
+        s.env = {"DISPLAY=" + display().name(), "LSAN_OPTIONS=detect_leaks=0"};
         watcher = qvtest::spawn_child(s);
         return watcher;
     }
@@ -144,8 +143,7 @@ class Rerun : public ::testing::Test {
         return n;
     }
 
-    qvtest::TempDir scratch, folder;
-    std::unique_ptr<qvtest::VirtualDisplay> display;
+    qvtest::TempDir folder;
     qvtest::Child watcher;
     std::string original;
 };
@@ -184,11 +182,11 @@ TEST_F(Rerun, AReplacedArchiveShowsAtItsPointAndABrokenOneWaitsForTheNext) {
     std::string window;
     ASSERT_TRUE(qvtest::wait_until(
         [&] {
-            window = display->x("xdotool", {"search", "--name", "^quorvane$"}).out;
+            window = display().x("xdotool", {"search", "--name", "^quorvane$"}).out;
             return !window.empty();
         },
         std::chrono::seconds(30)));
-    ASSERT_TRUE(qvtest::ask_window_to_close(display->name(), std::stoul(window)));
+    ASSERT_TRUE(qvtest::ask_window_to_close(display().name(), std::stoul(window)));
     EXPECT_EQ(qvtest::wait_child(watcher, std::chrono::seconds(60)), 0) << err();
 }
 

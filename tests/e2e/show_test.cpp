@@ -369,15 +369,7 @@ TEST(Tour, WithoutAScriptTheTourVisitsEveryPageAndEndsTheShow) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, e2e::hint + e2e::closing_line);
     EXPECT_EQ(run.err, "");
-    const std::vector<std::pair<int, int>> seen = e2e::pages_shown(run);
-    std::vector<std::pair<int, int>> want;
-    for (int text = 0; text < 6; ++text) {
-        for (int page = 0; page < fixture::pages[text]; ++page)
-            want.emplace_back(text, page);
-        for (int page = fixture::pages[text] - 2; page >= 0; --page)
-            want.emplace_back(text, page);
-    }
-    EXPECT_EQ(seen, want);
+    EXPECT_EQ(e2e::pages_shown(run), fixture::tour_pages());
 }
 
 } // namespace

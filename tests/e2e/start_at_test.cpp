@@ -40,19 +40,6 @@ bool white(const platform::IndexedPng& f) {
     return true;
 }
 
-// The tour's round of texts `first` to 5, the first from page `page` on:
-// forwards to the last page, back to the first.
-std::vector<std::pair<int, int>> tour_from(int first, int page) {
-    std::vector<std::pair<int, int>> want;
-    for (int text = first; text < 6; ++text) {
-        for (int p = text == first ? page : 0; p < fixture::pages[text]; ++p)
-            want.emplace_back(text, p);
-        for (int p = fixture::pages[text] - 2; p >= 0; --p)
-            want.emplace_back(text, p);
-    }
-    return want;
-}
-
 struct StartCase {
     const char* name;
     const char* point;
@@ -79,7 +66,7 @@ TEST_P(StartAt, StartsInTheStateOfThatPointAndEndsByItself) {
     EXPECT_TRUE(c.first_frame(first, run.png(first.frame)))
         << "frame " << first.frame << " " << first.mode << " " << first.order << " " << first.row;
     EXPECT_EQ(run.frames.back().mode, "12h"); // the logo ends every start
-    EXPECT_EQ(e2e::pages_shown(run), tour_from(c.tour_text, c.tour_page));
+    EXPECT_EQ(e2e::pages_shown(run), fixture::tour_pages(c.tour_text, c.tour_page));
 }
 
 INSTANTIATE_TEST_SUITE_P(

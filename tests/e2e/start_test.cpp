@@ -12,8 +12,8 @@
 
 #include "run_show.h"
 #include "tests/support/child_process.h"
+#include "tests/support/display_fixture.h"
 #include "tests/support/pseudo_terminal.h"
-#include "tests/support/virtual_display.h"
 
 namespace {
 
@@ -95,12 +95,11 @@ TEST(SoundSetUp, HeadlessNeverAsksWithATerminalOrWithout) {
 }
 
 // In a window, on a private X server with SDL's dummy sound driver.
-class WindowedSetUp : public ::testing::Test {
+class WindowedSetUp : public qvtest::DisplayFixture {
   protected:
     void SetUp() override {
-        if (qvtest::VirtualDisplay::xvfb_path().empty()) GTEST_SKIP() << "Xvfb not installed";
-        display = std::make_unique<qvtest::VirtualDisplay>(scratch);
-        ASSERT_FALSE(display->name().empty()) << display->server_errors();
+        DisplayFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         e2e::write_fixture_show(folder.path().string());
     }
 
@@ -114,7 +113,7 @@ class WindowedSetUp : public ::testing::Test {
         s.err_path = folder.file("stderr.txt");
         // The window's GL driver keeps blocks past exit that the leak
         // checker cannot name; memory errors are still checked.
-        s.env = {"DISPLAY=" + display->name(), "SDL_AUDIODRIVER=dummy",
+        s.env = {"DISPLAY=" + display().name(), "SDL_AUDIODRIVER=dummy",
                  "LSAN_OPTIONS=detect_leaks=0"};
         return qvtest::spawn_child(s);
     }
@@ -131,8 +130,7 @@ class WindowedSetUp : public ::testing::Test {
         EXPECT_EQ(qvtest::read_text(folder.file("stderr.txt")), "");
     }
 
-    qvtest::TempDir scratch, folder;
-    std::unique_ptr<qvtest::VirtualDisplay> display;
+    qvtest::TempDir folder;
 };
 
 // No terminal on standard input: the set-up counts as cancelled and

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gfx/bitmap.h"
@@ -225,6 +226,21 @@ inline bool decode_page(const std::uint8_t* pixels, int& text, int& page) {
     text = a / 5 - 1;
     page = b / 5 - 1;
     return text < 6 && page < pages[text];
+}
+
+// The pages the built-in tour shows of this show, in order, from text
+// `first` page `page` on (a run started there): each text's pages forwards
+// to its last, then back to its first, for every text from `first` to the
+// sixth.
+inline std::vector<std::pair<int, int>> tour_pages(int first = 0, int page = 0) {
+    std::vector<std::pair<int, int>> want;
+    for (int text = first; text < 6; ++text) {
+        for (int p = text == first ? page : 0; p < pages[text]; ++p)
+            want.emplace_back(text, p);
+        for (int p = pages[text] - 2; p >= 0; --p)
+            want.emplace_back(text, p);
+    }
+    return want;
 }
 
 } // namespace fixture
