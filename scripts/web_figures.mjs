@@ -248,14 +248,21 @@ try {
         const seconds = (performance.now() - t0) / 1000;
         const s = await w.evaluate(() => window.quorvane.status());
         const frames = await recording.stop();
-        const followed = followSong(frames, tourSong, tourSong.length / 2, engine === 'chromium' ? 16 : 0);
-        const lost = followed.skips.reduce((a, [, n]) => a + n, 0);
-        const gapFrames = followed.gaps.reduce((a, [, n]) => a + n, 0);
+        let heard, lost = '-';
+        if (engine === 'chromium') {
+          // Its output mixes in floating point and may resample: not
+          // followed sample for sample.
+          heard = `the sink played ${(frames.filter((v) => v !== 0).length / 2 / sampleRate).toFixed(1)} s of sound`;
+        } else {
+          const followed = followSong(frames, tourSong, tourSong.length / 2);
+          lost = followed.skips.reduce((a, [, n]) => a + n, 0);
+          const gapFrames = followed.gaps.reduce((a, [, n]) => a + n, 0);
+          heard = `the sink played ${(followed.heard / sampleRate).toFixed(1)} s of the song sample for sample ` +
+            `as the native program renders it (up to the closing fade), ${followed.gaps.length} gaps ` +
+            `(${(gapFrames / sampleRate * 1000).toFixed(0)} ms), ${followed.skips.length} skips: ${lost} frames lost`;
+        }
         console.log(`${name}: built-in tour in the page: ${seconds.toFixed(1)} s, ${s.frame} frames, audio ${s.audio}, ` +
-          `${s.underruns} underruns and ${s.held} quanta held counted in the worklet; the sink played ` +
-          `${(followed.heard / sampleRate).toFixed(1)} s of the song as the native program renders it, ` +
-          `${followed.gaps.length} gaps (${(gapFrames / sampleRate * 1000).toFixed(0)} ms), ` +
-          `${followed.skips.length} skips: ${lost} frames lost (${load()})`);
+          `${s.underruns} underruns and ${s.held} quanta held counted in the worklet; ${heard} (${load()})`);
         Object.assign(summary[summary.length - 1], { underruns: s.underruns, lost });
       } finally {
         await w.close();

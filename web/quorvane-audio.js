@@ -31,14 +31,16 @@ const fullVolume = 64;
 // an output that keeps time keeps it within a band as wide as its own
 // buffer (a device period of 10 ms, or 85 ms in Chromium at 0.1 s latency),
 // above the lowest offset seen.  A quantum above that band by as much
-// again, and by `marginMs` at least, is late.  The band is learnt from the
+// again, and by `marginMs` at least, is late: a stall that long is no
+// jitter (Firefox's offset wanders by tens of milliseconds under load, and
+// holding the song then would only make gaps).  The band is learnt from the
 // quanta in time, from the output's start until its first song starts
 // (learnt = true); the song may start once the output has run `settleMs`
 // and then kept time for `steadyMs`.  An output
 // that never catches up (Firefox and Chromium play a late quantum late, and
 // drop nothing) is taken as it now is after `rebaseMs` late.
 class OutputClock {
-  constructor(rate, { settleMs = 250, steadyMs = 150, marginMs = 25, rebaseMs = 300 } = {}) {
+  constructor(rate, { settleMs = 250, steadyMs = 150, marginMs = 150, rebaseMs = 300 } = {}) {
     this.msPerFrame = 1000 / rate;
     this.settleMs = settleMs;
     this.steadyMs = steadyMs;

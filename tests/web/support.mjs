@@ -241,14 +241,22 @@ export function followSong(recording, song, frames, tolerance = 0) {
       continue;
     }
     // Where does what is heard now come in the song, within a few seconds?
-    let found = -1;
-    for (let k = s + 1; k < Math.min(song.length / 2 - 64, s + 5 * 48000) && found < 0; ++k) {
-      let j = 0;
-      while (j < 64 && same(r + j, k + j)) ++j;
-      if (j === 64) found = k;
+    // An output may ease the sound back in after a gap of its own: what it
+    // eased is passed over (up to 40 ms of it), as a gap.
+    let found = -1, eased = 0;
+    for (; eased < 1920 && found < 0 && r + eased + 64 < recFrames; eased += 8) {
+      for (let k = s; k < Math.min(song.length / 2 - 64, s + 5 * 48000) && found < 0; ++k) {
+        if (!same(r + eased, k)) continue;
+        let j = 1;
+        while (j < 64 && same(r + eased + j, k + j)) ++j;
+        if (j === 64) found = k;
+      }
     }
     if (found < 0) break;
-    skips.push([s, found - s]);
+    eased -= 8;
+    if (eased > 0) gaps.push([s, eased]);
+    if (found > s) skips.push([s, found - s]);
+    r += eased;
     s = found;
   }
   return { heard: s, gaps, skips };

@@ -73,13 +73,13 @@ for (const stallMs of [200, 1000]) {
   test(`an output that stalls ${stallMs} ms and catches up in a burst: the song waits, nothing is skipped`, () => {
     const steps = stallAndBurst(stallMs);
     const { out, node } = play({ queued: 48000 * 3, steps });
-    // Nothing of the song goes out in a quantum more than 30 ms behind
+    // Nothing of the song goes out in a quantum more than 160 ms behind
     // the output's time (the wall time of each, against its context time)...
     let wall = 0, lowest = Infinity;
     steps.forEach((ms, i) => {
       wall += ms;
       const behind = wall - i * quantumMs - (lowest = Math.min(lowest, wall - i * quantumMs));
-      if (behind > 30) assert.ok(out[i].every((v) => v === 0), `quantum ${i}, ${behind.toFixed(1)} ms behind, played`);
+      if (behind > 160) assert.ok(out[i].every((v) => v === 0), `quantum ${i}, ${behind.toFixed(1)} ms behind, played`);
     });
     // ...and the song goes on from where it stopped, every frame in order.
     const h = heard(out);
@@ -121,4 +121,24 @@ test('a queue that runs dry is an underrun: silence, and the song goes on where 
   const back = scope.reports.find((r, i) => i > scope.reports.indexOf(gap) && r.flowing);
   assert.equal(back.song, 10 * quantum);
   assert.equal(back.at, 15 * quantum + sampleRate / 128 * 128);
+});
+
+test('an output whose timing wanders by tens of milliseconds (Firefox under load) never has its song held', () => {
+  // Callbacks of 4 quanta, each callback up to 60 ms behind its time, in
+  // a fixed pseudo-random order.
+  let seed = 7;
+  const random = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+  const steps = [];
+  let wall = 0, late = 0;
+  for (let i = 0; i < 2000; ++i) {
+    if (i % 4 === 0) late = random() * 60;
+    const next = Math.max(wall, i * quantumMs + late);
+    steps.push(next - wall);
+    wall = next;
+  }
+  const { out, node } = play({ queued: 48000 * 6, steps });
+  assert.equal(node.held, 0);
+  const h = heard(out);
+  assert.deepEqual(h, song(h.length));
+  assert.equal(h.length, out.length * quantum);
 });
