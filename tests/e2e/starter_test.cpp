@@ -13,7 +13,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/media_probe.h"
 #include "tests/support/temp_dir.h"
-#include "tools/lib/pack_watch.h"
+#include "tools/lib/pack_on_change.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "show/show_content.h"
 #include "tools/lib/kinds.h"
-#include "tools/lib/pack_watch.h"
+#include "tools/lib/pack_on_change.h"
 
 namespace {
 

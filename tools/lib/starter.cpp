@@ -8,7 +8,7 @@
 #include "platform/services/data_folder.h"
 #include "show/show_content.h"
 #include "tools/lib/manifest.h"
-#include "tools/lib/pack_watch.h"
+#include "tools/lib/pack_on_change.h"
 
 namespace qvtools {
 

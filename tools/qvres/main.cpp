@@ -25,7 +25,7 @@
 #include "tools/lib/extract.h"
 #include "tools/lib/kinds.h"
 #include "tools/lib/manifest.h"
-#include "tools/lib/pack_watch.h"
+#include "tools/lib/pack_on_change.h"
 #include "tools/lib/site.h"
 #include "tools/lib/starter.h"
 
@@ -311,8 +311,8 @@ int main(int argc, char** argv) {
     auto* pack = app.add_subcommand("pack", "Build an archive from a manifest");
     pack->add_option("ARCHIVE", archive, "archive file to write")->required();
     pack->add_option("MANIFEST", manifest, "manifest file")->required();
-    bool pack_watch = false;
-    pack->add_flag("--watch", pack_watch,
+    bool repack = false;
+    pack->add_flag("--watch", repack,
                    "pack, then pack again whenever the manifest or a file it names (a font's "
                    "sheet too) is written, replaced, touched or removed; a failed pack says why "
                    "and leaves the archive as it was, and watching goes on; Ctrl+C ends it "
@@ -377,8 +377,8 @@ int main(int argc, char** argv) {
     if (list->parsed()) return cmd_list(archive);
     if (cat->parsed()) return cmd_cat(archive, name);
     if (extract->parsed()) return cmd_extract(archive, dir, png_views);
-    if (pack->parsed() && pack_watch) {
-        PackWatchWork work;
+    if (pack->parsed() && repack) {
+        PackOnChangeWork work;
         work.pack = [&] {
             if (cmd_pack(archive, manifest) != 0)
                 std::fprintf(stderr, "qvres: %s is left as it was; watching goes on\n",

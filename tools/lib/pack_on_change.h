@@ -21,7 +21,7 @@ std::vector<std::filesystem::path> pack_inputs(const std::filesystem::path& mani
 
 // What the watch does, each of which says itself how it went: one whole
 // pack, and a check of the song that plays beside the archive.
-struct PackWatchWork {
+struct PackOnChangeWork {
     std::function<void()> pack;
     std::filesystem::path song; // the song beside the archive (module.qvr), there or not
     std::function<void()> check_song;
@@ -40,6 +40,6 @@ struct PackWatchWork {
 // the kernel cannot watch).  What it does is said on standard output, what
 // goes wrong on standard error.
 int pack_on_change(const std::filesystem::path& manifest, const std::filesystem::path& archive,
-                   const PackWatchWork& work);
+                   const PackOnChangeWork& work);
 
 } // namespace qvtools

@@ -1,4 +1,4 @@
-#include "tools/lib/pack_watch.h"
+#include "tools/lib/pack_on_change.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -87,7 +87,7 @@ std::vector<std::filesystem::path> pack_inputs(const std::filesystem::path& mani
 }
 
 int pack_on_change(const std::filesystem::path& manifest, const std::filesystem::path& archive,
-                   const PackWatchWork& work) {
+                   const PackOnChangeWork& work) {
     sigset_t waiting;
     catch_stop_signals(waiting);
     // The sources and the song are watched apart, since a change to each

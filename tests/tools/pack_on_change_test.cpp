@@ -18,7 +18,7 @@
 #include "tests/support/fixture_show.h"
 #include "tests/support/temp_dir.h"
 #include "tools/lib/entry_reading.h"
-#include "tools/lib/pack_watch.h"
+#include "tools/lib/pack_on_change.h"
 
 using namespace qvtest;
 
@@ -46,7 +46,7 @@ int count(const std::string& text, const std::string& part) {
 
 // qvres pack --watch show.res manifest, run in its own scratch folder, whose
 // sources the test edits as a show maker would.
-class PackWatch : public ::testing::Test {
+class PackOnChange : public ::testing::Test {
   protected:
     // What is there when the watch starts.
     virtual void write_sources() {
@@ -98,7 +98,7 @@ class PackWatch : public ::testing::Test {
     Child watcher;
 };
 
-TEST_F(PackWatch, EditsTouchesAndNewSourcesPackAgainAFailureKeepsTheArchive) {
+TEST_F(PackOnChange, EditsTouchesAndNewSourcesPackAgainAFailureKeepsTheArchive) {
     EXPECT_EQ(general(), "first\r\n");
     EXPECT_EQ(count(out(), "qvres: watching 2 files and the song module.qvr for changes (Ctrl+C "
                            "to stop)\n"),
@@ -151,7 +151,7 @@ TEST_F(PackWatch, EditsTouchesAndNewSourcesPackAgainAFailureKeepsTheArchive) {
 // The song beside the archive is no source of it: a song saved there is
 // checked as check checks it, and the archive is not packed for it; a
 // source saved is packed, and the song not checked for it.
-TEST_F(PackWatch, ASongSavedBesideTheArchiveIsChecked) {
+TEST_F(PackOnChange, ASongSavedBesideTheArchiveIsChecked) {
     const auto checks = [&] { return count(out(), "qvres check: "); };
     const auto checked = [&](int n) {
         return wait_until([&] { return checks() == n; }, std::chrono::seconds(30));
@@ -180,15 +180,15 @@ TEST_F(PackWatch, ASongSavedBesideTheArchiveIsChecked) {
 }
 
 // A song there when the watch starts is checked after the first pack.
-class PackWatchWithSong : public PackWatch {
+class PackOnChangeWithSong : public PackOnChange {
   protected:
     void write_sources() override {
-        PackWatch::write_sources();
+        PackOnChange::write_sources();
         dir.write("module.qvr", s3m::write_s3m(fixture::song()));
     }
 };
 
-TEST_F(PackWatchWithSong, ChecksTheSongThereAfterTheFirstPack) {
+TEST_F(PackOnChangeWithSong, ChecksTheSongThereAfterTheFirstPack) {
     ASSERT_EQ(::kill(watcher.pid, SIGTERM), 0);
     EXPECT_EQ(wait_child(watcher, std::chrono::seconds(30)), 0);
     const std::string o = out();
@@ -200,7 +200,7 @@ TEST_F(PackWatchWithSong, ChecksTheSongThereAfterTheFirstPack) {
     EXPECT_NE(watching, std::string::npos) << o;
 }
 
-TEST_F(PackWatch, SigtermEndsItWithStatus0) {
+TEST_F(PackOnChange, SigtermEndsItWithStatus0) {
     ASSERT_EQ(::kill(watcher.pid, SIGTERM), 0);
     EXPECT_EQ(wait_child(watcher, std::chrono::seconds(30)), 0) << err();
     EXPECT_EQ(general(), "first\r\n");
