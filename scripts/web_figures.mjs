@@ -257,9 +257,11 @@ try {
           const followed = followSong(frames, tourSong, tourSong.length / 2);
           lost = followed.skips.reduce((a, [, n]) => a + n, 0);
           const gapFrames = followed.gaps.reduce((a, [, n]) => a + n, 0);
+          const differing = followed.differs.reduce((a, [, n]) => a + n, 0);
           heard = `the sink played ${(followed.heard / sampleRate).toFixed(1)} s of the song sample for sample ` +
             `as the native program renders it (up to the closing fade), ${followed.gaps.length} gaps ` +
-            `(${(gapFrames / sampleRate * 1000).toFixed(0)} ms), ${followed.skips.length} skips: ${lost} frames lost`;
+            `(${(gapFrames / sampleRate * 1000).toFixed(0)} ms), ${followed.skips.length} skips: ${lost} frames lost; ` +
+            `${followed.differs.length} stretches of ${differing} frames in all where the samples differ`;
         }
         console.log(`${name}: built-in tour in the page: ${seconds.toFixed(1)} s, ${s.frame} frames, audio ${s.audio}, ` +
           `${s.underruns} underruns and ${s.held} quanta held counted in the worklet; ${heard} (${load()})`);

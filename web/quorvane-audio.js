@@ -120,6 +120,9 @@ class GainRamp {
       this.from = this.current;
       this.done = 0;
     }
+    // At full volume, settled (the song's usual state), the frames go out
+    // as they are.
+    if (this.done >= this.rampFrames && this.current === 1) return;
     const to = fround(this.rampTarget / fullVolume);
     for (let i = 0; i < n; ++i) {
       if (this.done < this.rampFrames) {

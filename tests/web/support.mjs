@@ -218,7 +218,9 @@ export function recordSink() {
 // the song has sound is a
 // gap (the output ran late or dry), and a place where the song goes on
 // further ahead is a skip (music lost).  {heard, gaps: [[song frame,
-// frames]], skips: [[song frame, frames]]}; heard is how far the song got.
+// frames]], skips: [[song frame, frames]], differs: [[song frame, frames]]}
+// (differs: stretches where both go on alike but the samples are not the
+// same); heard is how far the song got.
 export function followSong(recording, song, frames, tolerance = 0) {
   const recFrames = recording.length / 2, songFrames = Math.min(frames, song.length / 2);
   const same = (r, s) => Math.abs(recording[2 * r] - song[2 * s]) <= tolerance &&
@@ -229,7 +231,7 @@ export function followSong(recording, song, frames, tolerance = 0) {
   while (r < recFrames && !loud(recording, r)) ++r;
   let s = 0;
   while (s < songFrames && !loud(song, s)) ++s;
-  const gaps = [], skips = [];
+  const gaps = [], skips = [], differs = [];
   while (r < recFrames && s < songFrames) {
     if (same(r, s)) { ++r; ++s; continue; }
     if (silent(r)) {
@@ -254,12 +256,17 @@ export function followSong(recording, song, frames, tolerance = 0) {
     }
     if (found < 0) break;
     eased -= 8;
-    if (eased > 0) gaps.push([s, eased]);
-    if (found > s) skips.push([s, found - s]);
+    // As many frames on both sides only differ (an output's own easing or
+    // rounding); beyond that the recording had more (a gap) or the song
+    // went on further (a skip).
+    const both = Math.min(eased, found - s);
+    if (both > 0) differs.push([s, both]);
+    if (eased > both) gaps.push([s, eased - both]);
+    if (found - s > both) skips.push([s, found - s - both]);
     r += eased;
     s = found;
   }
-  return { heard: s, gaps, skips };
+  return { heard: s, gaps, skips, differs };
 }
 
 // A new page that records its console errors, uncaught errors and the
