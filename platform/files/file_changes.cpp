@@ -33,8 +33,15 @@ bool FileChanges::watch(const std::vector<std::filesystem::path>& files, std::st
         const std::filesystem::path dir = f.has_parent_path() ? f.parent_path() : ".";
         const int wd = ::inotify_add_watch(fd_, dir.c_str(), watched_events);
         if (wd < 0) {
-            error += (error.empty() ? "" : "\n") + ("cannot watch " + dir.string()) + " for " +
-                     f.string() + ": " + std::strerror(errno);
+            // Appended piece by piece: GCC 12 at -O3 takes "..." + std::string
+            // for an overlapping copy (-Wrestrict).
+            if (!error.empty()) error += '\n';
+            error += "cannot watch ";
+            error += dir.string();
+            error += " for ";
+            error += f.string();
+            error += ": ";
+            error += std::strerror(errno);
             continue;
         }
         names_[wd].insert(f.filename().string());

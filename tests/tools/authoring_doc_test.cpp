@@ -128,11 +128,18 @@ TEST(AuthoringGuide, ListsEveryFileOfTheStarter) {
         // hilite3.png is in "`hilite0.png` ... `hilite5.png`".
         const std::regex numbered(R"((.*[a-z])[0-9](\.[a-z]+))");
         std::smatch m;
-        const bool in_run =
-            std::regex_match(f, m, numbered) &&
-            std::regex_search(table, std::regex("`" + m[1].str() + "[0-9]\\" + m[2].str() +
-                                                "` \\.\\.\\. `" + m[1].str() + "[0-9]\\" +
-                                                m[2].str() + "`"));
+        bool in_run = std::regex_match(f, m, numbered);
+        if (in_run) {
+            // Appended piece by piece: GCC 12 at -O3 takes "`" + std::string
+            // for an overlapping copy (-Wrestrict).
+            const std::string one = m[1].str() + "[0-9]\\" + m[2].str();
+            std::string run = "`";
+            run += one;
+            run += "` \\.\\.\\. `";
+            run += one;
+            run += '`';
+            in_run = std::regex_search(table, std::regex(run));
+        }
         EXPECT_TRUE(in_run || table.find("`" + f + "`") != std::string::npos) << f;
     }
 }

@@ -479,12 +479,22 @@ TEST(Qvres, PackNamesTheErrorsAfterPacking) {
     for (const auto& c : cases) {
         qvtools::CheckReport report;
         report.warning("a.txt:1", "first");
+        // The entries' names appended piece by piece: GCC 12 at -O3 takes
+        // "e" + std::string for an overlapping copy (-Wrestrict).
+        const auto entry = [](int i) {
+            std::string name = "e";
+            name += std::to_string(i);
+            name += ".raw";
+            return name;
+        };
         for (int i = 0; i < c.errors; ++i)
-            report.error("e" + std::to_string(i) + ".raw", "missing");
+            report.error(entry(i), "missing");
         report.warning("a.txt:2", "last");
         std::string want = "a.txt:1: warning: first\n";
-        for (int i = 0; i < std::min(c.errors, 3); ++i)
-            want += "e" + std::to_string(i) + ".raw: error: missing\n";
+        for (int i = 0; i < std::min(c.errors, 3); ++i) {
+            want += entry(i);
+            want += ": error: missing\n";
+        }
         want += "a.txt:2: warning: last\n";
         if (!c.last_line.empty()) want += c.last_line + "\n";
         EXPECT_EQ(qvtools::pack_findings(report, "x.res"), want) << c.errors;

@@ -150,10 +150,17 @@ void check_line(const std::string& where, const std::string& chars, bool blank_l
         const auto c = static_cast<std::uint8_t>(chars[i]);
         if (const std::size_t length = c < 0x80 ? 0 : utf8_length(chars, i)) {
             // Written as it stands: the bytes are a whole UTF-8 character.
-            utf8 += std::string(utf8.empty() ? "" : ", ") + chars.substr(i, length) + " (";
-            for (std::size_t b = 0; b < length; ++b)
-                utf8 += (b ? " " : "") + byte_name(std::uint8_t(chars[i + b]));
-            utf8 += ") at column " + std::to_string(i + 1);
+            // Appended piece by piece: GCC 12 at -O3 takes "..." + std::string
+            // for an overlapping copy (-Wrestrict).
+            if (!utf8.empty()) utf8 += ", ";
+            utf8.append(chars, i, length);
+            utf8 += " (";
+            for (std::size_t b = 0; b < length; ++b) {
+                if (b) utf8 += ' ';
+                utf8 += byte_name(std::uint8_t(chars[i + b]));
+            }
+            utf8 += ") at column ";
+            utf8 += std::to_string(i + 1);
             i += length - 1;
             continue;
         }
@@ -232,8 +239,10 @@ void check_text(const MadeEntry& text, const Font* font, const std::string& font
             if (b[i] != '\r') chars += char(b[i]);
         // An empty line that a line feed follows straight after another.
         const bool blank_lost = start > 0 && end == start && end < b.size();
-        check_line(text.name + ":" + std::to_string(number), chars, blank_lost, font, font_name,
-                   measure.get(), report);
+        std::string where = text.name;
+        where += ':';
+        where += std::to_string(number);
+        check_line(where, chars, blank_lost, font, font_name, measure.get(), report);
         start = end + 1;
     }
 }

@@ -111,7 +111,11 @@ std::string script_text(std::string_view source) {
 
 void ContentName::add(std::string_view name, const Bytes& content) {
     crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(name.data()), uInt(name.size()));
-    const std::string size = "\n" + std::to_string(content.size()) + "\n";
+    // Appended piece by piece: GCC 12 at -O3 takes "\n" + std::string for an
+    // overlapping copy (-Wrestrict).
+    std::string size = "\n";
+    size += std::to_string(content.size());
+    size += '\n';
     crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(size.data()), uInt(size.size()));
     crc_ = crc32(crc_, content.data(), uInt(content.size()));
 }
