@@ -99,7 +99,7 @@ Ticks WebHost::next_event(Ticks t) {
 
 Ticks WebHost::pass_time(Ticks from, Ticks to) {
     Ticks landed = to;
-    for (bool done = false; !done;) {
+    for (bool done = clock_.due(to); !done;) {
         const PageClock::Step s = clock_.step(to, emscripten_get_now());
         switch (s.kind) {
         case PageClock::Step::wait_for_start:
