@@ -252,11 +252,22 @@ if (typeof document !== 'undefined') (function () {
     return d;
   }
 
+  // The run's part of the status (its mode, frame, song position and sound)
+  // is read from the program when someone asks for it, not sent at every
+  // frame: the program answers through qvPage.status, until it has closed.
+  function readStatus() {
+    const r = run;
+    if (r && r.program && !r.over && !r.closed) r.program._qv_page_status_now();
+  }
+
   // The end of the current run, or of the page's refusal of a show; one
   // still to come is the next run's.
   let ending = deferred();
   window.quorvane = {
-    status: () => Object.assign({}, status),
+    status() {
+      readStatus();
+      return Object.assign({}, status);
+    },
     start,
     get ended() { return ending.promise; },
   };
@@ -570,6 +581,7 @@ if (typeof document !== 'undefined') (function () {
       framed: false,
       program: null,
       dropped: false,
+      closed: false,
       gate: deferred(),
       ended: ending.done ? deferred() : ending,
       over: false,
@@ -612,7 +624,8 @@ if (typeof document !== 'undefined') (function () {
           return e[0];
         },
         present: (bytes, width, height) => present(r, bytes, width, height),
-        status(mode, frame, order, row, silent) {
+        status(mode, frame, order, row, silent, last) {
+          if (last) r.closed = true;
           status.mode = mode === 0x13 ? '13h' : mode === 0x12 ? '12h' : 'text';
           status.frame = frame;
           status.order = order;

@@ -8,7 +8,16 @@ namespace {
 constexpr double ticks_per_ms = double(dot_clock_hz) / 1000.0;
 } // namespace
 
-PageClock::Step PageClock::step(Ticks to, double now_ms) const {
+PageClock::Step PageClock::step(Ticks to, double now_ms) {
+    read_ms_ = now_ms;
+    return step_at(to, now_ms);
+}
+
+bool PageClock::due(Ticks to) const {
+    return started_ && step_at(to, read_ms_) == Step{Step::land, 0, to};
+}
+
+PageClock::Step PageClock::step_at(Ticks to, double now_ms) const {
     if (!started_) return {Step::wait_for_start, 0, to};
     const double target = origin_ms_ + double(to) / ticks_per_ms;
     if (now_ms >= target)
@@ -20,6 +29,7 @@ PageClock::Step PageClock::step(Ticks to, double now_ms) const {
 void PageClock::start(Ticks at, double now_ms) {
     started_ = true;
     origin_ms_ = now_ms - double(at) / ticks_per_ms;
+    read_ms_ = now_ms;
 }
 
 } // namespace platform

@@ -11,7 +11,11 @@
 //     do not fire early, so one sleep is usually enough), and looks again;
 //   - when the page's clock is past the time wanted (a busy page, a hidden
 //     tab), time lands where catch_up says: a few frames behind at once,
-//     further a whole number of frames later, the frames between dropped.
+//     further a whole number of frames later, the frames between dropped;
+//   - the clock is read once a wake: the latest reading serves again for
+//     an event that it already shows due (the end of a retrace pulse after
+//     its start), since the clock has only moved on since; a sleep or
+//     dropped frames are decided on a fresh reading.
 #pragma once
 
 #include "platform/hosts/show_host.h"
@@ -30,15 +34,22 @@ class PageClock {
         friend bool operator==(const Step&, const Step&) = default;
     };
 
-    // What to do to let time pass to `to` when the page's clock reads `now_ms`.
-    Step step(Ticks to, double now_ms) const;
+    // What to do to let time pass to `to` when the page's clock reads
+    // `now_ms`, which becomes the latest reading.
+    Step step(Ticks to, double now_ms);
+    // True when the latest reading already shows `to` due: time lands there
+    // at once, with no new reading.
+    bool due(Ticks to) const;
     // The page has started the show: emulated time `at` is page time `now_ms`.
     void start(Ticks at, double now_ms);
     bool started() const { return started_; }
 
   private:
+    Step step_at(Ticks to, double now_ms) const;
+
     bool started_ = false;
     double origin_ms_ = 0; // the page's clock at emulated time 0
+    double read_ms_ = 0;   // its latest reading
 };
 
 } // namespace platform

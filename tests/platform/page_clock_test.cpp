@@ -54,6 +54,39 @@ TEST_F(PageClockTest, EachReadingOfThePagesClockGivesOneStep) {
         EXPECT_EQ(clock.step(to, c.now_ms), c.step) << c.what;
 }
 
+// The clock is read once a wake: the latest reading serves again only for
+// an event it shows due; anything that may call for a sleep or for dropped
+// frames reads the clock afresh.
+TEST_F(PageClockTest, TheLatestReadingServesOnlyForAnEventItShowsDue) {
+    const Ticks frame = retrace_timing().frame;
+    const Ticks to = 10 * frame;
+    const double target = 5000 + double(to) * ms_per_tick;
+    struct Case {
+        const char* what;
+        double read_ms;
+        bool due;
+    } cases[] = {
+        {"read 10 ms before: a sleep, so a fresh reading", target - 10.2, false},
+        {"read exactly a millisecond before: still a sleep", target - 1.0, false},
+        {"read under a millisecond before (the pulse's end after its start)", target - 0.999, true},
+        {"read right on time", target, true},
+        {"read after it, less than the frames that are dropped", target + 14.0, true},
+        {"read ten frames after it: frames dropped on a fresh reading",
+         target + 10.5 * double(frame) * ms_per_tick, false},
+    };
+    for (const Case& c : cases) {
+        PageClock clock;
+        clock.start(0, 5000);
+        clock.step(0, c.read_ms);
+        EXPECT_EQ(clock.due(to), c.due) << c.what;
+    }
+    PageClock waiting;
+    EXPECT_FALSE(waiting.due(0)) << "before the start nothing is due";
+    waiting.start(to, target);
+    EXPECT_TRUE(waiting.due(to)) << "the start's reading is one";
+    EXPECT_FALSE(waiting.due(to + frame)) << "the next frame is a sleep away";
+}
+
 // Before the page's start, time waits for it, whatever the page's clock
 // says; after it, emulated time `at` is the page time of the start.
 TEST_F(PageClockTest, TimeWaitsForThePagesStartThenFollowsItsClock) {

@@ -31,14 +31,25 @@ EM_JS(void, qv_page_present, (const std::uint32_t* rgba, int width, int height),
                           height);
 });
 
-EM_JS(void, qv_page_status, (int mode, double frame, int order, int row, int silent),
-      { Module.qvPage.status(mode, frame, order, row, silent != 0); });
+// The run's part of the page's status; `last` when the host closes, after
+// which the page asks no more.
+EM_JS(void, qv_page_status, (int mode, double frame, int order, int row, int silent, int last),
+      { Module.qvPage.status(mode, frame, order, row, silent != 0, last != 0); });
 
 namespace platform {
 
 namespace {
 
 enum InputKind : std::int32_t { input_none = 0, input_move = 1, input_buttons = 2, input_key = 3 };
+
+void publish_status(bool last) {
+    SoundPlayInfo info{};
+    const bool playing = sound_host_play_info(&info);
+    const char* device = sound_device_name();
+    const bool silent = std::strcmp(device, "silent") == 0 || std::strcmp(device, "none") == 0;
+    qv_page_status(bios_current_mode(), double(frames_ended()), playing ? info.position : -1,
+                   playing ? info.row : -1, silent ? 1 : 0, last ? 1 : 0);
+}
 
 std::unique_ptr<ShowHost> open_page(const HostStart& start, int& status, std::string& error) {
     std::unique_ptr<WebHost> host = WebHost::open(start.input, error);
@@ -88,7 +99,7 @@ Ticks WebHost::next_event(Ticks t) {
 
 Ticks WebHost::pass_time(Ticks from, Ticks to) {
     Ticks landed = to;
-    for (bool done = false; !done;) {
+    for (bool done = clock_.due(to); !done;) {
         const PageClock::Step s = clock_.step(to, emscripten_get_now());
         switch (s.kind) {
         case PageClock::Step::wait_for_start:
@@ -110,9 +121,12 @@ Ticks WebHost::pass_time(Ticks from, Ticks to) {
     return landed;
 }
 
-void WebHost::show_frame(std::int64_t frame) {
+WebHost::~WebHost() {
+    publish_status(true);
+}
+
+void WebHost::show_frame(std::int64_t) {
     if (picture_.update()) present();
-    publish_status(frame);
 }
 
 void WebHost::take_input() {
@@ -145,12 +159,11 @@ void WebHost::present() {
     qv_page_present(w ? picture_.pixels() : nullptr, w, h);
 }
 
-void WebHost::publish_status(std::int64_t frame) {
-    SoundPlayInfo info{};
-    const bool playing = sound_host_play_info(&info);
-    qv_page_status(bios_current_mode(), double(frame), playing ? info.position : -1,
-                   playing ? info.row : -1,
-                   std::strcmp(sound_device_name(), "silent") == 0 ? 1 : 0);
-}
-
 } // namespace platform
+
+// The page reads the run's status when it is asked for it
+// (window.quorvane.status()), rather than being told at every frame: a show
+// that waits then costs the page nothing for it.
+extern "C" EMSCRIPTEN_KEEPALIVE void qv_page_status_now() {
+    platform::publish_status(false);
+}

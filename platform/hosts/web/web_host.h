@@ -38,6 +38,8 @@ class WebHost : public ShowHost {
     // runs under node).  `tour` is the built-in tour, used instead of the
     // person's input when the page asks for it.
     static std::unique_ptr<WebHost> open(InputSource* tour, std::string& error);
+    // Tells the page the run's last status.
+    ~WebHost() override;
 
     // The real clock starts when the page says so, at the first turn of
     // idle() after this.
@@ -53,7 +55,6 @@ class WebHost : public ShowHost {
     void wait_for_start(Ticks at);
     void take_input();
     void present();
-    void publish_status(std::int64_t frame);
 
     InputSource* tour_ = nullptr;
     PageClock clock_;
