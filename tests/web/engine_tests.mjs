@@ -239,9 +239,11 @@ test(`${name}: the menu is the native one, a click opens the first entry and a r
   try {
     await clickCover(w);
     await w.waitFor(() => window.quorvane.status().frame >= 70.086 * 10.6, null, { timeout: 60000, what: 'the menu' });
-    await waitForPicture(w, menuFrame, 'the menu after its fade');
+    // The pointer over the first entry: the menu, once it reads the mouse,
+    // shows it highlighted under the pointer, as the native one does.
     const p = await pagePoint(w, entry.x, entry.y);
     await w.move(p.x, p.y);
+    await waitForPicture(w, menuFrame, 'the menu after its fade, the pointer over its first entry');
     await w.click(p.x, p.y);
     await waitForPicture(w, viewerFrame, "the first entry's text");
     t.diagnostic(`${name}: a click opened the first entry`);
