@@ -85,6 +85,8 @@ cmake --preset default >/dev/null
 targets=(quorvane_res qv_module qvres)
 # The tests and the figures compare the page with the native program.
 [[ $mode == --test || $mode == --figures ]] && targets+=(quorvane qv_web_fixture qv_web_gain_table qv_web_page_rules)
+# The engine tests hear the page's position at the audio server's sink.
+[[ $mode == --test && -n $engine ]] && targets+=(qv_heard_probe)
 cmake --build --preset default -j2 --target "${targets[@]}"
 
 ./scripts/web_libs.sh

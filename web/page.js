@@ -20,19 +20,26 @@
 // frames have gone out, m.flowing while the song flows), read at page time
 // `now` (ms): [song frame, the page's time when it is heard, the furthest
 // frame the listener can reach before the next report].  The frame the
-// context renders now (currentTime) is heard after its base latency.  The
-// context's output timestamp and output latency are not read: in Firefox
-// either, asked while another program's stream joins the audio server, can
-// leave the page frozen for good (its main thread waits on the audio
-// server, which waits on the page's audio threads, which wait on the main
-// thread), and WebKit's timestamp runs ahead of the page's clock anyway.
-// What they would add is the device's own latency, tens of milliseconds
-// with a sound server (measured in the README).  The listener gets no
+// context renders now (currentTime) is heard after the context's base
+// latency and the output's: `outputLatency` (s) as the page read it from
+// the context, or where the engine reports none (WebKit says 0) or the
+// page may not ask (Firefox), the worklet's measure of it, m.lead (ms: how
+// far ahead the output rendered at its start).  Measured against the sink
+// of a sound server (tests/web/engine_tests.mjs), the heard time so is 8 ms
+// early in WebKit, 29 ms in Firefox and 28-44 ms in Chromium (whose
+// output takes 0.1 s blocks, its reported latency moving by as much),
+// against 73, 36 and 360 ms early without the output's latency.
+// A frame that will be heard only later is given as the frame heard now, on
+// the same line: the host holds a position at its frame until its time
+// (web_audio_output.cpp), which would put the show that much ahead; only
+// the song's first frame is given ahead of its time.  The listener gets no
 // further than what the worklet put out, and while the song flows, than
 // what it puts out before its next report (`reportFrames` later).
-function quorvaneHeard(c, m, rate, reportFrames, now) {
-  const ms = now + (m.at / rate - c.currentTime + (c.baseLatency || 0)) * 1000;
-  return [m.song, ms, m.played + (m.flowing ? reportFrames : 0)];
+function quorvaneHeard(c, m, rate, reportFrames, now, outputLatency) {
+  const latency = outputLatency > 0 ? outputLatency : (m.lead || 0) / 1000;
+  const ms = now + (m.at / rate - c.currentTime + (c.baseLatency || 0) + latency) * 1000;
+  const ahead = Math.min(Math.max(ms - now, 0), m.song * 1000 / rate);
+  return [m.song - ahead * rate / 1000, ms - ahead, m.played + (m.flowing ? reportFrames : 0)];
 }
 
 // Under node (tests/web/heard.test.mjs) only the function above is wanted.
@@ -81,6 +88,11 @@ if (typeof document !== 'undefined') (function () {
   const startFrames = minimumAheadFrames - chunkFrames;
   // A touch held this long is a right click.
   const longPressMs = 500;
+  // Gecko's audio threads can deadlock with its main thread when the page
+  // reads the context's output latency (see the player's hear()): a
+  // Gecko/ version in the user agent is Firefox and its kin (the others
+  // say "like Gecko").
+  const geckoFreezesOnLatency = / Gecko\/\d/.test(navigator.userAgent);
 
   // --- The page's elements ----------------------------------------------------
 
@@ -273,6 +285,7 @@ if (typeof document !== 'undefined') (function () {
     posted: 0,        // song frames handed to the worklet since the song began
     played: 0,        // song frames the worklet has put out
     heard: [-1, 0, -1], // song frame, the page's ms when it is heard, how far it can get
+    outputLatency: null, // the context's output latency (s), once read (0: not read)
     volumeNow: 64,    // the show's master volume (0..64), which the worklet applies
 
     available() {
@@ -368,10 +381,25 @@ if (typeof document !== 'undefined') (function () {
       status.volume = m.volume;
       if (!this.playing) return;
       this.played = m.played;
-      if (m.song >= 0) this.heard = quorvaneHeard(this.context, m, sampleRate, reportFrames, performance.now());
+      if (m.song >= 0) this.hear(m);
       // The show tops the queue up at every frame; this is for when the
       // page's timers slow it down (a hidden tab).
       if (run && this.lack() > this.aheadFrames / 2) run.feed();
+    },
+    hear(m) {
+      // The output's latency, read once a context, once its song flows;
+      // never in Gecko, where the worklet's measure stands in.  Firefox can
+      // freeze for good when the page reads it (or asks for the output
+      // timestamp) while its audio stream starts or another program's
+      // stream joins the audio server: its main thread waits on the audio
+      // server, which waits on the page's audio threads, which wait on the
+      // main thread.  Reading it many times a second brought that on in
+      // most starts, and even a single read, with the stream running, once
+      // in 80.  The output timestamp is never read: WebKit's runs ahead of
+      // the page's clock anyway.
+      if (this.outputLatency === null)
+        this.outputLatency = geckoFreezesOnLatency ? 0 : Number(this.context.outputLatency) || 0;
+      this.heard = quorvaneHeard(this.context, m, sampleRate, reportFrames, performance.now(), this.outputLatency);
     },
   };
 

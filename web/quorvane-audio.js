@@ -3,8 +3,9 @@
 // reports back every few quanta which song frame it put out at which frame
 // of the audio context, how many song frames it has played, how many quanta
 // lacked data while the song played (underruns, counted from the song's
-// start), how many quanta it held back because the output was late, and the
-// master volume it applies.  It
+// start), how many quanta it held back because the output was late, the
+// master volume it applies, and how far ahead of the wall clock the output
+// rendered at its start (`lead`, ms: see OutputClock).  It
 // reports at once when the song stops flowing (a gap) and when it flows
 // again, so that the page never takes a gap for music.
 //
@@ -36,7 +37,13 @@ const fullVolume = 64;
 // holding the song then would only make gaps).  The band is learnt from the
 // quanta in time, from the output's start until its first song starts
 // (learnt = true); the song may start once the output has run `settleMs`
-// and then kept time for `steadyMs`.  An output
+// and then kept time for `steadyMs`.  The output's `lead` is how far the lowest
+// offset lies below its first quantum's: an output fills its buffer at once
+// when it starts, before it plays, so this is about how long a frame waits
+// between being rendered and being heard.  It is the page's measure of the
+// output's latency where the engine reports none (WebKit: 64 ms of the 73
+// its sink recording shows) or the page may not ask (Firefox: 11 of 36);
+// Chromium's (290-390 of about 450) is not used, it reports its own.  An output
 // that never catches up (Firefox and Chromium play a late quantum late, and
 // drop nothing) is taken as it now is after `rebaseMs` late.
 class OutputClock {
@@ -47,6 +54,7 @@ class OutputClock {
     this.marginMs = marginMs;
     this.rebaseMs = rebaseMs;
     this.first = -1;     // wall time of the first quantum
+    this.firstOffset = 0; // and its offset
     this.base = 0;       // the lowest offset seen
     this.band = 0;       // how far above it a quantum in time comes
     this.lateSince = -1; // wall time of the first late quantum of this stretch
@@ -60,6 +68,7 @@ class OutputClock {
     const offset = wall - frame * this.msPerFrame;
     if (this.first < 0) {
       this.first = wall;
+      this.firstOffset = offset;
       this.base = offset;
     }
     if (offset < this.base) this.base = offset;
@@ -85,6 +94,11 @@ class OutputClock {
     if (!this.learnt) this.band = Math.max(this.band, above);
     if (this.onTimeSince < 0) this.onTimeSince = wall;
     return true;
+  }
+
+  // How far ahead of the wall clock the output rendered at its start (ms).
+  lead() {
+    return this.firstOffset - this.base;
   }
 
   // In time, and for long enough to start a song on.
@@ -151,6 +165,7 @@ class QuorvaneAudio extends AudioWorkletProcessor {
     this.at = 0;           // and that quantum's context frame
     this.underruns = 0;
     this.held = 0;
+    this.lead = 0;         // the output's lead when its first song started (ms)
     this.sinceReport = 0;
     this.clock = new OutputClock(sampleRate);
     // The renderer's ramp: 10 ms (Renderer::ramp_frames).
@@ -226,6 +241,7 @@ class QuorvaneAudio extends AudioWorkletProcessor {
           this.song = this.played;
           this.at = currentFrame;
           this.started = true;
+          if (!this.clock.learnt) this.lead = this.clock.lead();
           this.clock.learnt = true;
         }
       }
@@ -241,7 +257,7 @@ class QuorvaneAudio extends AudioWorkletProcessor {
     if (this.sinceReport >= this.reportFrames || this.flowing !== wasFlowing) {
       this.sinceReport = 0;
       this.port.postMessage({ played: this.played, song: this.song, at: this.at, flowing: this.flowing,
-        underruns: this.underruns, held: this.held, volume: this.gain.current * fullVolume });
+        underruns: this.underruns, held: this.held, volume: this.gain.current * fullVolume, lead: this.lead });
     }
     return true;
   }

@@ -20,6 +20,15 @@
 //
 //   qv_heard_probe [--volume] [--seconds S] [--source NAME] [--verbose]
 //   qv_heard_probe --render MODULE   (the renderer's CPU alone, one pass)
+//
+// For another player of the click song (the page in a browser,
+// tests/web/heard_probe.mjs): --write-song FILE writes the song; --record
+// records the sink's monitor for S seconds while the other player plays it,
+// says "recording" once it has started, and prints when the recording's
+// frame 0 was played on the wall clock (CLOCK_REALTIME, which a page's
+// Date.now() reads) and the frame of every click's onset:
+//   frame0 MS
+//   onset FRAME   (one line a click)
 // PULSE_SERVER names the server, as for any PulseAudio client.  Status 0
 // when every click (every step) the show published was found in the
 // recording.
@@ -169,6 +178,46 @@ bool play_and_record(const std::string& song, const std::string& source,
         return false;
     }
     return true;
+}
+
+std::int64_t realtime_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// The wall clock minus the steady one, from the closest of a few readings.
+std::int64_t realtime_minus_steady_ns() {
+    std::int64_t best = 0, best_span = INT64_MAX;
+    for (int i = 0; i < 20; ++i) {
+        const std::int64_t a = steady_ns(), r = realtime_ns(), b = steady_ns();
+        if (b - a < best_span) {
+            best_span = b - a;
+            best = r - (a + b) / 2;
+        }
+    }
+    return best;
+}
+
+int record_clicks(double seconds, const std::string& source) {
+    qvtest::MonitorRecorder recorder;
+    std::string error;
+    if (!recorder.start(source, error)) {
+        std::fprintf(stderr, "heard: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("recording\n");
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    recorder.stop();
+    if (recorder.frame0_ns() < 0) {
+        std::fprintf(stderr, "heard: the server sent no timing for the recording\n");
+        return 1;
+    }
+    std::printf("frame0 %.3f\n", double(recorder.frame0_ns() + realtime_minus_steady_ns()) / 1e6);
+    for (std::int64_t f : onsets(recorder.left()))
+        std::printf("onset %lld\n", (long long)f);
+    return 0;
 }
 
 int probe_clicks(const qvtest::TempDir& scratch, double seconds, const std::string& source,
@@ -339,8 +388,10 @@ int probe_volume(const qvtest::TempDir& scratch, double seconds, const std::stri
 int main(int argc, char** argv) {
     double seconds = 10;
     std::string source = "out.monitor";
-    bool verbose = false, volume = false;
+    bool verbose = false, volume = false, record = false;
     if (argc == 3 && !std::strcmp(argv[1], "--render")) return render_cost(argv[2]);
+    if (argc == 3 && !std::strcmp(argv[1], "--write-song"))
+        return s3m::save_s3m(click_song(), argv[2]) ? 0 : 1;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) {
             seconds = std::atof(argv[++i]);
@@ -350,12 +401,16 @@ int main(int argc, char** argv) {
             verbose = true;
         } else if (!std::strcmp(argv[i], "--volume")) {
             volume = true;
+        } else if (!std::strcmp(argv[i], "--record")) {
+            record = true;
         } else {
-            std::fprintf(stderr, "usage: qv_heard_probe [--volume] [--seconds S] [--source NAME] "
-                                 "[--verbose]\n");
+            std::fprintf(stderr, "usage: qv_heard_probe [--volume | --record] [--seconds S] "
+                                 "[--source NAME] [--verbose]\n"
+                                 "       qv_heard_probe --write-song FILE | --render MODULE\n");
             return 2;
         }
     }
+    if (record) return record_clicks(seconds, source);
     qvtest::TempDir scratch;
     return volume ? probe_volume(scratch, seconds, source, verbose)
                   : probe_clicks(scratch, seconds, source, verbose);

@@ -140,10 +140,25 @@ inline Bytes logo_pal() {
     return out;
 }
 
+// A palette whose entries all differ where the show draws: the menu and
+// viewer pictures, the text's ink, the highlights and the cursor.  For
+// tests that see only colours (a browser's canvas), which under one
+// colour could not tell the menu from a text.
+inline Bytes distinct_pal() {
+    Bytes out;
+    for (int i = 0; i < 256; ++i) {
+        out.push_back(std::uint8_t(i & 63));
+        out.push_back(std::uint8_t((i >> 2) & 63));
+        out.push_back(std::uint8_t(63 - (i & 63)));
+    }
+    return out;
+}
+
 struct Options {
     int sprite_count = 11;
     Bytes logo = fixture::logo(4, 8);
     std::string left_out; // an entry the archive does not hold
+    Bytes menu_palette = pal_of(0, 20, 40);
 };
 
 inline qvtools::Bytes archive(const Options& options = {}) {
@@ -154,7 +169,7 @@ inline qvtools::Bytes archive(const Options& options = {}) {
     auto add = [&](const char* name, const Bytes& bytes) {
         if (options.left_out != name) w.add(name, bytes, 0, error);
     };
-    add("menu1.pal", pal_of(0, 20, 40));
+    add("menu1.pal", options.menu_palette);
     add("menu1.raw", raw_of(solid(320, 200, menu_colour)));
     add("menu2.pal", pal_of(5, 5, 5));
     add("menu2.raw", raw_of(solid(320, 200, viewer_colour)));

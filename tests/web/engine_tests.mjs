@@ -13,17 +13,23 @@
 //     moment; a click at the mapped point opens the first entry's text and a
 //     right click returns;
 //   - a resized page keeps the picture 4:3 and centred;
+//   - the song position the page publishes is the one the sink plays
+//     (tests/web/heard_probe.mjs), within what the engine lets the page know;
+//   - the page never asks for the context's output timestamp and reads its
+//     output latency once at most, while the context runs;
 //   - in Firefox, the page starts 20 times in a row and never freezes.
 // Errors are caught in the page itself (an early script of the test's site
 // collects uncaught errors and console errors and warnings): WebKit's driver
 // passes no console messages on.  Where the driver does, they count too.
 import assert from 'node:assert/strict';
 import { copyFileSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { serve } from '../../scripts/web_serve.mjs';
 import { engineNames, engines, openBrowser } from './browsers.mjs';
+import { errorFigures, heardErrors, heardWatcher, readWatcher, recordClicks, writeClickSong } from './heard_probe.mjs';
 import {
   followSong, readFrames, readIndexedPng, readWav, recordSink, removeScratch, runNative, scratch, site,
   writeFixtureShow,
@@ -44,9 +50,19 @@ const sampleRate = 48000;
 // its first samples in and may resample, so there the sink is only heard.
 const exact = engine !== 'chromium';
 
-// Collects, before the page's own scripts run, what would reach a console.
+// Collects, before the page's own scripts run, what would reach a console,
+// and the page's calls into the audio context that can freeze Firefox.
 const catcher = `<script>
 window.qvProblems = [];
+window.qvAudioReads = [];
+(function () {
+  const p = window.AudioContext && AudioContext.prototype;
+  const latency = p && Object.getOwnPropertyDescriptor(p, 'outputLatency');
+  if (latency && latency.get)
+    Object.defineProperty(p, 'outputLatency', { ...latency, get() { qvAudioReads.push('outputLatency ' + this.state); return latency.get.call(this); } });
+  const stamp = p && p.getOutputTimestamp;
+  if (stamp) p.getOutputTimestamp = function () { qvAudioReads.push('getOutputTimestamp ' + this.state); return stamp.call(this); };
+})();
 addEventListener('error', (e) => qvProblems.push('error: ' + e.message));
 addEventListener('unhandledrejection', (e) => qvProblems.push('unhandled: ' + ((e.reason && e.reason.message) || e.reason)));
 for (const k of ['error', 'warn']) {
@@ -55,14 +71,17 @@ for (const k of ['error', 'warn']) {
 }
 </script>`;
 
-function makeSite(dir, show) {
+// The site with `show`'s files, or its song `song` instead, and `head`
+// (scripts) at the head of its page.
+function makeSite(dir, show, { song = join(show, 'module.qvr'), head = '' } = {}) {
   mkdirSync(dir, { recursive: true });
   for (const f of readdirSync(site))
     if (f !== 'quorvane.res' && f !== 'module.qvr') copyFileSync(join(site, f), join(dir, f));
-  for (const f of ['quorvane.res', 'module.qvr']) copyFileSync(join(show, f), join(dir, f));
+  copyFileSync(join(show, 'quorvane.res'), join(dir, 'quorvane.res'));
+  copyFileSync(song, join(dir, 'module.qvr'));
   const index = readFileSync(join(site, 'index.html'), 'utf8');
   assert.ok(index.includes('<head>'));
-  writeFileSync(join(dir, 'index.html'), index.replace('<head>', '<head>\n' + catcher));
+  writeFileSync(join(dir, 'index.html'), index.replace('<head>', '<head>\n' + catcher + head));
 }
 
 before(async () => {
@@ -72,6 +91,9 @@ before(async () => {
   writeFixtureShow(fixture);
   makeSite(join(work, 'sites', 'demo'), site);
   makeSite(join(work, 'sites', 'fixture'), fixture);
+  const clicks = join(work, 'clicks.s3m');
+  writeClickSong(clicks);
+  makeSite(join(work, 'sites', 'clicks'), site, { song: clicks, head: heardWatcher });
 
   // The demo's song as the native program renders it.
   const wav = join(work, 'song.wav');
@@ -110,6 +132,15 @@ async function open(path) {
 
 const status = (w) => w.evaluate(() => window.quorvane.status());
 const problems = async (w) => [...await w.evaluate(() => window.qvProblems), ...w.consoleErrors];
+// The page's calls into its audio context: the output latency read once at
+// most, while the context runs, and in Firefox never (it froze there even
+// on a single read); the output timestamp never.
+const latencyReads = engine === 'firefox' ? 0 : 1;
+async function audioReads(w) {
+  const reads = await w.evaluate(() => window.qvAudioReads);
+  assert.ok(reads.length <= 1 && reads.every((r) => r === 'outputLatency running'), JSON.stringify(reads));
+  return reads;
+}
 
 // The page's point over the centre of the show's pixel (x, y).
 async function pagePoint(w, x, y, width = 320, height = 200) {
@@ -197,6 +228,7 @@ test(`${name}: the demo page starts on a click and the sink plays its song from 
       assert.equal(followed.heard, sampleRate / 2, "the sink did not play the song's first half second");
     }
     assert.deepEqual(await problems(w), []);
+    assert.equal((await audioReads(w)).length, latencyReads, 'the output latency was read as it should not be, or not read');
   } finally {
     await w.close();
   }
@@ -207,14 +239,51 @@ test(`${name}: the menu is the native one, a click opens the first entry and a r
   try {
     await clickCover(w);
     await w.waitFor(() => window.quorvane.status().frame >= 70.086 * 10.6, null, { timeout: 60000, what: 'the menu' });
-    await waitForPicture(w, menuFrame, 'the menu after its fade');
+    // The pointer over the first entry: the menu, once it reads the mouse,
+    // shows it highlighted under the pointer, as the native one does.
     const p = await pagePoint(w, entry.x, entry.y);
     await w.move(p.x, p.y);
+    await waitForPicture(w, menuFrame, 'the menu after its fade, the pointer over its first entry');
     await w.click(p.x, p.y);
     await waitForPicture(w, viewerFrame, "the first entry's text");
     t.diagnostic(`${name}: a click opened the first entry`);
     await w.click(p.x, p.y, 'right');
     await waitForPicture(w, menuFrame, 'the menu after a right click');
+    assert.deepEqual(await problems(w), []);
+  } finally {
+    await w.close();
+  }
+});
+
+// How far the page's heard position may be from the sink's, median of the
+// clicks (ms): the worklet's measure of the output's latency stands in for
+// the one the engine reports in Firefox (which is not read) and in WebKit
+// (which reports none), and falls some 30 and 10 ms short, and Chromium's
+// output takes the worklet's sound in blocks of 0.1 s, its reported latency
+// moving by as much.  Without the output's latency the page was 36, 73 and
+// 360 ms early.
+const heardBoundMs = { chromium: 150, firefox: 50, webkit: 30 };
+
+test(`${name}: the song position the page publishes is the one the sink plays`, { timeout: 120000 }, async (t) => {
+  const w = await open('/clicks/');
+  try {
+    const recording = recordClicks(12);
+    await recording.started;
+    // The server's timing for the recording settles over its first second.
+    await new Promise((r) => setTimeout(r, 1500));
+    await clickCover(w);
+    const heard = await recording.done;
+    const page = await w.evaluate(readWatcher);
+    const s = await status(w);
+    const { mapping, published } = heardErrors(heard, page);
+    const m = errorFigures(mapping), p = errorFigures(published);
+    t.diagnostic(`${name}: the heard mapping: ${m.text}; the published row: ${p.text}; ` +
+      `the song's first sound at frame ${page.firstSound}; underruns ${s.underruns}, quanta held ${s.held}; load average ${loadavg().map((x) => x.toFixed(2)).join(', ')}`);
+    assert.ok(heard.onsets.length >= 30, `${heard.onsets.length} clicks heard`);
+    assert.ok(page.firstSound >= 0, 'the page handed the worklet no sound');
+    assert.ok(mapping.length >= heard.onsets.length - 2, `${mapping.length} clicks mapped`);
+    assert.ok(m.median < heardBoundMs[engine], `the heard position is off by ${m.median.toFixed(1)} ms (median)`);
+    await audioReads(w);
     assert.deepEqual(await problems(w), []);
   } finally {
     await w.close();
@@ -247,8 +316,9 @@ test(`${name}: a resized page keeps the picture at 4:3, centred`, { timeout: 600
 if (engine === 'firefox') {
   // Firefox froze now and then about a second after the sound started,
   // its audio threads waiting on each other, when the page read the
-  // context's output latency: most often while a recorder joined the sink.
-  // Each start here is a fresh browser, and a recorder joins a second in.
+  // context's output latency or timestamp, even once: most often while a
+  // recorder joined the sink.  The page reads neither in Firefox.  Each start here is a fresh browser, and a recorder joins a
+  // second in.
   test('Firefox: the page starts 20 times in a row and never freezes', { timeout: 600000 }, async (t) => {
     for (let i = 1; i <= 20; ++i) {
       const w = await open('/demo/');
@@ -265,6 +335,7 @@ if (engine === 'firefox') {
         assert.ok(s, `start ${i}: the page froze (no answer in 5 s)`);
         assert.ok(s.frame > seen + 70, `start ${i}: the show stood still at frame ${s.frame}`);
         assert.equal(s.audio, 'webaudio', `start ${i}`);
+        assert.equal((await audioReads(w)).length, 0, `start ${i}: the output latency was read`);
       } finally {
         if (recording) await recording.stop();
         await Promise.race([w.close(), new Promise((r) => setTimeout(r, 10000))]);

@@ -127,8 +127,11 @@ test('the menu answers a real mouse and touch as the native program does, and th
   assert.match(await page.locator('#quorvane .qv-cover').innerText(), /press and hold/);
   await page.locator('#quorvane .qv-cover').click();
   await waitState(page, 'running');
-  // The menu's fade ends near 10.1 s; the pointer then moves and clicks.
-  await page.waitForFunction(() => window.quorvane.status().frame >= 70.086 * 10.6, null, { timeout: 40000 });
+  // The menu reads the mouse once its fade has ended, near 10.1 s of the
+  // song heard (its music point, which comes later in frames as the
+  // output latency grows); the pointer moves and clicks when the native
+  // program was given its click.
+  await page.waitForFunction((f) => window.quorvane.status().frame >= f, 70.086 * openAtMs / 1000, { timeout: 40000 });
   const p = await pagePoint(page, entry.x, entry.y);
   await page.mouse.move(p.x, p.y);
   await page.mouse.click(p.x, p.y);
@@ -250,7 +253,7 @@ for (const [w, h] of [[1200, 450], [500, 900]]) {
     await page.setViewportSize({ width: w, height: h });
     await waitState(page, 'ready');
     await page.locator('#quorvane .qv-cover').click();
-    await page.waitForFunction(() => window.quorvane.status().frame >= 70.086 * 10.6, null, { timeout: 40000 });
+    await page.waitForFunction((f) => window.quorvane.status().frame >= f, 70.086 * openAtMs / 1000, { timeout: 40000 });
     const b = await page.evaluate(() => document.querySelector('#quorvane canvas').getBoundingClientRect().toJSON());
     // Bars where the page is not 4:3.
     assert.ok(w > h * 4 / 3 ? b.left > 50 : b.top > 50, JSON.stringify(b));

@@ -142,3 +142,17 @@ test('an output whose timing wanders by tens of milliseconds (Firefox under load
   assert.deepEqual(h, song(h.length));
   assert.equal(h.length, out.length * quantum);
 });
+
+test("the output's lead: how far ahead of the wall clock it rendered at its start", () => {
+  // An output that fills a buffer of `burst` quanta at once, then renders
+  // in real time (WebKit's fills 24, about 64 ms), and one that does not.
+  for (const burst of [24, 0]) {
+    const steps = [...Array(burst).fill(0.01), ...inRealTime(400)];
+    const { reports } = play({ queued: 48000 * 3, steps, settle: false });
+    const flowing = reports.filter((r) => r.song >= 0);
+    assert.ok(flowing.length > 0, 'the song never started');
+    // Within a quantum (the burst's last one is rendered a quantum ahead of
+    // the next) and the wall clock's whole milliseconds.
+    for (const r of flowing) assert.ok(Math.abs(r.lead - burst * quantumMs) <= quantumMs + 1, `burst ${burst}: lead ${r.lead} ms`);
+  }
+});

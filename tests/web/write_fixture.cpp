@@ -1,5 +1,6 @@
 // Writes the fixture show (tests/support/fixture_show.h) into a folder: its
-// quorvane.res and module.qvr, for the page's tests in Chromium.
+// quorvane.res and module.qvr, for the page's tests, with a menu palette
+// of distinct colours.
 //   qv_web_fixture DIR
 #include <cstdio>
 #include <string>
@@ -23,7 +24,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    if (!write(dir + "/quorvane.res", fixture::archive()) ||
+    // A canvas shows colours only: the menu's palette tells the menu from
+    // a text and shows the pointer.
+    fixture::Options options;
+    options.menu_palette = fixture::distinct_pal();
+    if (!write(dir + "/quorvane.res", fixture::archive(options)) ||
         !write(dir + "/module.qvr", s3m::write_s3m(fixture::song()))) {
         std::fprintf(stderr, "qv_web_fixture: cannot write into %s\n", dir.c_str());
         return 1;
