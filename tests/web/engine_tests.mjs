@@ -86,9 +86,7 @@ function makeSite(dir, show, { song = join(show, 'module.qvr'), head = '' } = {}
 
 before(async () => {
   work = scratch();
-  const fixture = join(work, 'fixture');
-  mkdirSync(fixture);
-  writeFixtureShow(fixture);
+  const fixture = writeFixtureShow(join(work, 'fixture'));
   makeSite(join(work, 'sites', 'demo'), site);
   makeSite(join(work, 'sites', 'fixture'), fixture);
   const clicks = join(work, 'clicks.s3m');

@@ -35,9 +35,7 @@ function makeSite(name, show) {
 
 before(async () => {
   work = scratch();
-  const fixture = join(work, 'fixture');
-  mkdirSync(fixture);
-  writeFixtureShow(fixture);
+  const fixture = writeFixtureShow(join(work, 'fixture'));
   const demo = join(work, 'demo');
   mkdirSync(demo);
   for (const f of ['quorvane.res', 'module.qvr']) copyFileSync(join(site, f), join(demo, f));

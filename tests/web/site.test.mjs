@@ -4,7 +4,7 @@
 // its server gone; a new site at the same address replaces the old one's
 // files; and the plain site opened from disk says what to do instead.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, statSync } from 'node:fs';
+import { readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
@@ -20,9 +20,7 @@ const entry = { x: 160, y: 40 };
 
 before(async () => {
   work = scratch();
-  fixture = join(work, 'fixture');
-  mkdirSync(fixture);
-  writeFixtureShow(fixture);
+  fixture = writeFixtureShow(join(work, 'fixture'));
   menu = nativeMenu(work, fixture);
   // The native program's picture after a click on the first entry, once
   // the menu is up.

@@ -5,7 +5,7 @@
 // worklet in node, and the sound of a private audio server's sink.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import vm from 'node:vm';
@@ -29,8 +29,11 @@ export function removeScratch(dir) {
   rmSync(dir, { recursive: true, force: true });
 }
 
+// The fixture show written into folder `dir`, made if need be; returns dir.
 export function writeFixtureShow(dir) {
+  mkdirSync(dir, { recursive: true });
   execFileSync(fixtureWriter, [dir]);
+  return dir;
 }
 
 // `qvres site SHOW OUT [options]` (by default the build's own qvres, which
