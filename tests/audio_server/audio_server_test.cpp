@@ -169,6 +169,20 @@ int click_window(const VirtualDisplay& display, int button) {
     return display.x("xdotool", {"click", std::to_string(button)}).status;
 }
 
+// The windowed show on `display`, capturing into work's capture/, with
+// `env` beside the display.
+Child spawn_windowed_show(const TempDir& work, const VirtualDisplay& display,
+                          std::vector<std::string> env) {
+    Spawn spawn;
+    spawn.args = {QV_PROGRAM, "--capture", work.file("capture")};
+    spawn.folder = work.path().string();
+    spawn.out_path = work.file("show.out");
+    spawn.err_path = work.file("show.err");
+    spawn.env = {"DISPLAY=" + display.name(), no_leak_check};
+    spawn.env.insert(spawn.env.end(), env.begin(), env.end());
+    return spawn_child(spawn);
+}
+
 // The heard position against the sink's monitor, as scripts/measure_sound.sh
 // measures it: every click the show published is found in the recording,
 // and the error is far below a row.  The fault this guards, a position that
@@ -289,13 +303,7 @@ TEST(AudioServer, WindowedShowPlaysThroughTheServerAndOutlivesIt) {
         },
         std::chrono::seconds(20)));
     const std::string tsv = work.file("capture/frames.tsv");
-    Spawn spawn;
-    spawn.args = {QV_PROGRAM, "--capture", work.file("capture")};
-    spawn.folder = work.path().string();
-    spawn.out_path = work.file("show.out");
-    spawn.err_path = work.file("show.err");
-    spawn.env = {"DISPLAY=" + display.name(), server.env(), no_leak_check};
-    const Child show = spawn_child(spawn);
+    const Child show = spawn_windowed_show(work, display, {server.env()});
     ASSERT_GT(show.pid, 0);
     const auto song_reached = [&](int row) {
         const auto rows = song_rows(read_frames(tsv));
@@ -482,14 +490,9 @@ TEST(AudioServer, NoOutputMeansTheSilentDeviceAndOneLine) {
         ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
 
         const std::string tsv = work.file("capture/frames.tsv");
-        Spawn spawn;
-        spawn.args = {QV_PROGRAM, "--capture", work.file("capture")};
-        spawn.folder = work.path().string();
-        spawn.out_path = work.file("show.out");
-        spawn.err_path = work.file("show.err");
-        spawn.env = {"DISPLAY=" + display.name(), "PULSE_SERVER=unix:" + path, no_leak_check};
-        spawn.env.insert(spawn.env.end(), c.env.begin(), c.env.end());
-        const Child show = spawn_child(spawn);
+        std::vector<std::string> env = {"PULSE_SERVER=unix:" + path};
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        const Child show = spawn_windowed_show(work, display, env);
         ASSERT_GT(show.pid, 0) << c.what;
         EXPECT_TRUE(wait_until(
             [&] {

@@ -5,7 +5,6 @@
 // package is built (scripts/test.sh's package phase).
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -23,9 +22,7 @@ before(async () => {
   work = scratch();
   root = join(work, 'root');
   execFileSync('dpkg', ['-x', deb, root]);
-  fixture = join(work, 'fixture');
-  mkdirSync(fixture);
-  writeFixtureShow(fixture);
+  fixture = writeFixtureShow(join(work, 'fixture'));
   browser = await launchChromium(join(work, 'profile'));
 });
 

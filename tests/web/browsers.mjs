@@ -80,10 +80,10 @@ class Window {
   }
 }
 
-async function openChromium(profile, width, height, headless) {
-  const context = await launchChromium(profile, { headless, viewport: { width, height } });
-  const page = context.pages()[0] || await context.newPage();
-  const w = new Window('chromium');
+// A Window over a page of Playwright's or Puppeteer's, which share these
+// calls; `resize` and `close` are where they differ.
+function pageWindow(engine, page, { resize, close }) {
+  const w = new Window(engine);
   w.hasConsole = true;
   page.on('console', (m) => { if (m.type() === 'error') w.consoleErrors.push(m.text()); });
   page.on('pageerror', (e) => w.consoleErrors.push(e.message));
@@ -93,10 +93,19 @@ async function openChromium(profile, width, height, headless) {
     click: (x, y, button = 'left') => page.mouse.click(x, y, { button }),
     move: (x, y) => page.mouse.move(x, y),
     key: (key) => page.keyboard.press(key),
+    resize,
+    close,
+  });
+  return w;
+}
+
+async function openChromium(profile, width, height, headless) {
+  const context = await launchChromium(profile, { headless, viewport: { width, height } });
+  const page = context.pages()[0] || await context.newPage();
+  return pageWindow('chromium', page, {
     resize: (w2, h2) => page.setViewportSize({ width: w2, height: h2 }),
     close: () => context.close(),
   });
-  return w;
 }
 
 async function openFirefox(profile, width, height, headless) {
@@ -108,20 +117,10 @@ async function openFirefox(profile, width, height, headless) {
     extraPrefsFirefox: { 'app.update.enabled': false, 'datareporting.policy.dataSubmissionEnabled': false },
   });
   const page = (await browser.pages())[0] || await browser.newPage();
-  const w = new Window('firefox');
-  w.hasConsole = true;
-  page.on('console', (m) => { if (m.type() === 'error') w.consoleErrors.push(m.text()); });
-  page.on('pageerror', (e) => w.consoleErrors.push(e.message));
-  Object.assign(w, {
-    goto: (url) => page.goto(url),
-    evaluate: (fn, arg) => page.evaluate(callText(fn, arg)),
-    click: (x, y, button = 'left') => page.mouse.click(x, y, { button }),
-    move: (x, y) => page.mouse.move(x, y),
-    key: (key) => page.keyboard.press(key),
+  return pageWindow('firefox', page, {
     resize: (w2, h2) => page.setViewport({ width: w2, height: h2 }),
     close: () => browser.close(),
   });
-  return w;
 }
 
 // A free port on the loopback address, for the driver program.

@@ -31,7 +31,7 @@ import { serve } from '../../scripts/web_serve.mjs';
 import { engineNames, engines, openBrowser } from './browsers.mjs';
 import { errorFigures, heardErrors, heardWatcher, readWatcher, recordClicks, writeClickSong } from './heard_probe.mjs';
 import {
-  followSong, readFrames, readIndexedPng, readWav, recordSink, removeScratch, runNative, scratch, site,
+  followSong, nativeTextAndMenu, readWav, recordSink, removeScratch, runNative, scratch, site,
   writeFixtureShow,
 } from './support.mjs';
 
@@ -86,9 +86,7 @@ function makeSite(dir, show, { song = join(show, 'module.qvr'), head = '' } = {}
 
 before(async () => {
   work = scratch();
-  const fixture = join(work, 'fixture');
-  mkdirSync(fixture);
-  writeFixtureShow(fixture);
+  const fixture = writeFixtureShow(join(work, 'fixture'));
   makeSite(join(work, 'sites', 'demo'), site);
   makeSite(join(work, 'sites', 'fixture'), fixture);
   const clicks = join(work, 'clicks.s3m');
@@ -101,16 +99,8 @@ before(async () => {
   assert.equal(r.status, 3, r.stderr);
   song = readWav(wav);
 
-  // The fixture's menu and first text, as the native program shows them.
-  const script = join(work, 'input.txt');
-  writeFileSync(script, `${openAtMs - 500} move ${entry.x} ${entry.y}\n${openAtMs} click left\n${closeAtMs} click right\n`);
-  const capture = join(work, 'capture');
-  const n = runNative(work, ['--data', fixture, '--script', script, '--capture', capture, '--max-time', '17']);
-  assert.equal(n.status, 3, n.stderr);
-  const frames = readFrames(capture);
-  const png = (f) => readIndexedPng(join(capture, String(f.frame).padStart(6, '0') + '.png')).rgba;
-  viewerFrame = png(frames.filter((f) => f.timeMs < closeAtMs).pop());
-  menuFrame = png(frames[frames.length - 1]);
+  // The fixture's first text and menu, as the native program shows them.
+  ({ viewerFrame, menuFrame } = nativeTextAndMenu(work, fixture, entry, openAtMs, closeAtMs));
 
   server = await serve(join(work, 'sites'), 0);
   base = `http://127.0.0.1:${server.address().port}`;

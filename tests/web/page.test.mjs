@@ -10,7 +10,7 @@ import { after, before, test } from 'node:test';
 
 import { serve } from '../../scripts/web_serve.mjs';
 import {
-  launchChromium, openPage, pagePoint, readFrames, readIndexedPng, removeScratch, runNative,
+  launchChromium, nativeTextAndMenu, openPage, pagePoint, readFrames, removeScratch, runNative,
   scratch, site, status, waitForPicture, waitState, writeFixtureShow,
 } from './support.mjs';
 
@@ -35,9 +35,7 @@ function makeSite(name, show) {
 
 before(async () => {
   work = scratch();
-  const fixture = join(work, 'fixture');
-  mkdirSync(fixture);
-  writeFixtureShow(fixture);
+  const fixture = writeFixtureShow(join(work, 'fixture'));
   const demo = join(work, 'demo');
   mkdirSync(demo);
   for (const f of ['quorvane.res', 'module.qvr']) copyFileSync(join(site, f), join(demo, f));
@@ -53,18 +51,8 @@ before(async () => {
   makeSite('missing', missing);
   makeSite('junk', junk);
 
-  // The native program on the fixture show: the pointer to the first
-  // entry, a click, a right click; what it shows just before the right
-  // click and at the end is what the page must show then.
-  const script = join(work, 'input.txt');
-  writeFileSync(script, `${openAtMs - 500} move ${entry.x} ${entry.y}\n${openAtMs} click left\n${closeAtMs} click right\n`);
-  const capture = join(work, 'capture');
-  const r = runNative(work, ['--data', fixture, '--script', script, '--capture', capture, '--max-time', '17']);
-  assert.equal(r.status, 3, r.stderr);
-  const frames = readFrames(capture);
-  const png = (f) => readIndexedPng(join(capture, String(f.frame).padStart(6, '0') + '.png')).rgba;
-  viewerFrame = png(frames.filter((f) => f.timeMs < closeAtMs).pop());
-  menuFrame = png(frames[frames.length - 1]);
+  // The fixture's first text and menu, as the native program shows them.
+  ({ viewerFrame, menuFrame } = nativeTextAndMenu(work, fixture, entry, openAtMs, closeAtMs));
 
   server = await serve(join(work, 'sites'), 0);
   base = `http://127.0.0.1:${server.address().port}`;

@@ -31,9 +31,7 @@ function showFolder(name, files) {
 
 before(async () => {
   work = scratch();
-  fixture = join(work, 'fixture');
-  mkdirSync(fixture);
-  writeFixtureShow(fixture);
+  fixture = writeFixtureShow(join(work, 'fixture'));
   menu = nativeMenu(work, fixture);
   // The site of the demo's program with the fixture show as its own, and
   // the fixture again in a folder of it that links name.

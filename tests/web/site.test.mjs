@@ -4,15 +4,14 @@
 // its server gone; a new site at the same address replaces the old one's
 // files; and the plain site opened from disk says what to do instead.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 
 import { serve } from '../../scripts/web_serve.mjs';
 import {
-  launchChromium, nativeMenu, openPage, pagePoint, playsToTheMenu, readFrames, readIndexedPng,
-  removeScratch, runNative, scratch, waitForPicture, waitState, writeFixtureShow, writeSite,
+  launchChromium, nativeCapture, nativeMenu, openPage, pagePoint, playsToTheMenu, removeScratch, scratch, waitForPicture, waitState, writeFixtureShow, writeSite,
 } from './support.mjs';
 
 let work, fixture, browser, menu, viewer;
@@ -21,19 +20,12 @@ const entry = { x: 160, y: 40 };
 
 before(async () => {
   work = scratch();
-  fixture = join(work, 'fixture');
-  mkdirSync(fixture);
-  writeFixtureShow(fixture);
+  fixture = writeFixtureShow(join(work, 'fixture'));
   menu = nativeMenu(work, fixture);
   // The native program's picture after a click on the first entry, once
   // the menu is up.
-  const script = join(work, 'click.txt');
-  writeFileSync(script, `11000 move ${entry.x} ${entry.y}\n11500 click left\n`);
-  const capture = join(work, 'click-capture');
-  const r = runNative(work, ['--data', fixture, '--script', script, '--capture', capture, '--max-time', '14']);
-  assert.equal(r.status, 3, r.stderr);
-  const last = readFrames(capture).pop();
-  viewer = readIndexedPng(join(capture, String(last.frame).padStart(6, '0') + '.png')).rgba;
+  const c = nativeCapture(work, 'click', fixture, `11000 move ${entry.x} ${entry.y}\n11500 click left\n`, 14);
+  viewer = c.picture(c.frames[c.frames.length - 1]);
   browser = await launchChromium(join(work, 'profile'));
 });
 

@@ -5,7 +5,7 @@
 // worklet in node, and the sound of a private audio server's sink.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import vm from 'node:vm';
@@ -29,8 +29,11 @@ export function removeScratch(dir) {
   rmSync(dir, { recursive: true, force: true });
 }
 
+// The fixture show written into folder `dir`, made if need be; returns dir.
 export function writeFixtureShow(dir) {
+  mkdirSync(dir, { recursive: true });
   execFileSync(fixtureWriter, [dir]);
+  return dir;
 }
 
 // `qvres site SHOW OUT [options]` (by default the build's own qvres, which
@@ -336,16 +339,38 @@ export async function waitForPicture(page, expected, what, timeout = 15000) {
   assert.fail(`the canvas never showed ${what} (${last.width}x${last.height}, ${differing} pixels differ)`);
 }
 
-// The fixture show's menu as the native program shows it once it is up,
-// with no input (at 11 s): its RGBA.  `work` is a scratch folder.
-export function nativeMenu(work, fixture) {
-  const script = join(work, 'no-input.txt');
-  writeFileSync(script, '');
-  const capture = join(work, 'menu-capture');
-  const r = runNative(work, ['--data', fixture, '--script', script, '--capture', capture, '--max-time', '11']);
+// The native program, headless, in scratch folder `work`, on show `data`
+// with `input` as its script, up to `maxTime` s: its frames (frames.tsv)
+// and the RGBA of one of them.  `name` names its files in `work`.
+export function nativeCapture(work, name, data, input, maxTime) {
+  const script = join(work, `${name}.txt`);
+  writeFileSync(script, input);
+  const capture = join(work, `${name}-capture`);
+  const r = runNative(work, ['--data', data, '--script', script, '--capture', capture, '--max-time', String(maxTime)]);
   assert.equal(r.status, 3, r.stderr);
-  const last = readFrames(capture).pop();
-  return readIndexedPng(join(capture, String(last.frame).padStart(6, '0') + '.png')).rgba;
+  return {
+    frames: readFrames(capture),
+    picture: (f) => readIndexedPng(join(capture, String(f.frame).padStart(6, '0') + '.png')).rgba,
+  };
+}
+
+// The fixture show's menu as the native program shows it once it is up,
+// with no input (at 11 s): its RGBA.
+export function nativeMenu(work, fixture) {
+  const c = nativeCapture(work, 'no-input', fixture, '', 11);
+  return c.picture(c.frames[c.frames.length - 1]);
+}
+
+// The native program on the fixture show: the pointer to `entry`, a click
+// at `openAtMs`, a right click at `closeAtMs`.  What it shows just before
+// the right click and at the end is what a page must show then (RGBA).
+export function nativeTextAndMenu(work, fixture, entry, openAtMs, closeAtMs) {
+  const c = nativeCapture(work, 'input', fixture,
+    `${openAtMs - 500} move ${entry.x} ${entry.y}\n${openAtMs} click left\n${closeAtMs} click right\n`, 17);
+  return {
+    viewerFrame: c.picture(c.frames.filter((f) => f.timeMs < closeAtMs).pop()),
+    menuFrame: c.picture(c.frames[c.frames.length - 1]),
+  };
 }
 
 // Starts the show on the start screen, waits for `menu` (nativeMenu) on the
