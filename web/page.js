@@ -625,9 +625,14 @@ if (typeof document !== 'undefined') (function () {
         },
         present: (bytes, width, height) => present(r, bytes, width, height),
         status(mode, frame, order, row, silent, last) {
-          if (last) r.closed = true;
           status.mode = mode === 0x13 ? '13h' : mode === 0x12 ? '12h' : 'text';
           status.frame = frame;
+          // The host's last word comes after the sound has closed: the
+          // song's position and sound stay as they were last read.
+          if (last) {
+            r.closed = true;
+            return;
+          }
           status.order = order;
           status.row = row;
           status.audio = silent || audio.failed() ? 'silent' : 'webaudio';

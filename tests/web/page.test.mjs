@@ -161,6 +161,7 @@ test('the menu answers a real mouse and touch as the native program does, and th
   const s = await status(page);
   assert.equal(s.state, 'ended');
   assert.equal(s.mode, 'text');
+  assert.equal(s.audio, 'webaudio', 'the run\'s sound as it played, not the closed sound kit');
   const again = page.locator('#quorvane button', { hasText: 'Play again' });
   assert.ok(await again.isVisible());
   assert.match(await page.locator('#quorvane .qv-cover').innerText(), /continues/);
