@@ -25,8 +25,8 @@
 // the context, or where the engine reports none (WebKit says 0) or the
 // page may not ask (Firefox), the worklet's measure of it, m.lead (ms: how
 // far ahead the output rendered at its start).  Measured against the sink
-// of a sound server (tests/web/engine_tests.mjs), the heard time so is 8 ms
-// early in WebKit, 29 ms in Firefox and 28-44 ms in Chromium (whose
+// of a sound server (tests/web/engine_tests.mjs), the heard time so is 7-10
+// ms early in WebKit, 24-29 ms in Firefox and 28-44 ms in Chromium (whose
 // output takes 0.1 s blocks, its reported latency moving by as much),
 // against 73, 36 and 360 ms early without the output's latency.
 // A frame that will be heard only later is given as the frame heard now, on

@@ -16,16 +16,21 @@ class PageClockTest : public ::testing::Test {
     void SetUp() override {
         reset_clock();
         bios_set_mode(0x13);
+        frame = retrace_timing().frame;
+        to = 10 * frame; // 142.68 ms after the start
+        target = 5000 + double(to) * ms_per_tick;
     }
+
+    // The tables' show started at page time 5000 ms with emulated time 0;
+    // time is to go to `to`, due at page time `target`.
+    Ticks frame = 0;
+    Ticks to = 0;
+    double target = 0;
 };
 
 // What the page's host does to let time pass, at each reading of the
-// page's clock.  The show started at page time 5000 ms with emulated time
-// 0 (origin 5000 ms); `to` is where time is to go.
+// page's clock.
 TEST_F(PageClockTest, EachReadingOfThePagesClockGivesOneStep) {
-    const Ticks frame = retrace_timing().frame;
-    const Ticks to = 10 * frame; // 142.68 ms after the start
-    const double target = 5000 + double(to) * ms_per_tick;
     struct Case {
         const char* what;
         double now_ms;
@@ -58,9 +63,6 @@ TEST_F(PageClockTest, EachReadingOfThePagesClockGivesOneStep) {
 // an event it shows due; anything that may call for a sleep or for dropped
 // frames reads the clock afresh.
 TEST_F(PageClockTest, TheLatestReadingServesOnlyForAnEventItShowsDue) {
-    const Ticks frame = retrace_timing().frame;
-    const Ticks to = 10 * frame;
-    const double target = 5000 + double(to) * ms_per_tick;
     struct Case {
         const char* what;
         double read_ms;
